@@ -1,0 +1,19 @@
+// The text store and the loader of QUOX.OVL.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "library/textrange.h"
+
+namespace quox {
+
+inline constexpr int kMaxLines = 500;
+
+// Entries 1-500 (entry 0 unused); loaded lines are 78 characters.
+using TextStore = std::array<std::string, kMaxLines + 1>;
+
+// Read the records of `range` from QUOX.OVL into TextLines; returns lineCount.
+int LOADTEXT(const RecordRange& range, TextStore& TextLines);
+
+}  // namespace quox

@@ -1,0 +1,18 @@
+#include "platform/device.h"
+
+#include <cstdlib>
+
+namespace quox::platform {
+
+namespace {
+Device* current = nullptr;
+}
+
+Device& device() {
+  if (current == nullptr) std::abort();  // start-up always sets one
+  return *current;
+}
+
+void setDevice(Device* d) { current = d; }
+
+}  // namespace quox::platform

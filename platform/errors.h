@@ -1,0 +1,59 @@
+// Run-time errors: one exception type carrying the error number, the message
+// texts, the mapping from operating-system errors and the text of the fatal
+// error stop.
+#pragma once
+
+#include <source_location>
+#include <stdexcept>
+#include <string>
+
+namespace quox {
+
+// A run-time error. Everything but the export's open lets it reach main,
+// where the fatal error stop reports it and ends the program.
+class RuntimeError : public std::runtime_error {
+ public:
+  explicit RuntimeError(int number,
+                        std::source_location where = std::source_location::current());
+  int number() const { return number_; }
+  int line() const { return line_; }
+  // "QUOX", "MAKEWIND" or "NEWSCRN": the module that was running.
+  const std::string& module() const { return module_; }
+
+ private:
+  int number_;
+  int line_;
+  std::string module_;
+};
+
+// Marks the module that code below runs in, for the error report.
+class ModuleScope {
+ public:
+  explicit ModuleScope(const char* name);
+  ~ModuleScope();
+  ModuleScope(const ModuleScope&) = delete;
+  ModuleScope& operator=(const ModuleScope&) = delete;
+
+ private:
+  const char* previous_;
+};
+
+// German message text of a run-time error number, code page 437 free (UTF-8).
+std::string errorText(int number);
+
+// The run-time error number for an errno value from a file operation.
+int errnoToRuntimeError(int err);
+
+// The run-time error for an errno value from a printer operation: a device
+// that is not ready means 24 there, not 71 as on a disk.
+int printerErrnoToRuntimeError(int err);
+
+// The whole fatal error report: CR LF, text, " in Zeile n von Modul xxxxxxxx
+// an Adresse XXXX:XXXX", CR LF.
+std::string fatalReport(const RuntimeError& error);
+
+// Throws the run-time error for errno `err` (a file operation).
+[[noreturn]] void throwFileError(int err,
+                                 std::source_location where = std::source_location::current());
+
+}  // namespace quox

@@ -1,0 +1,68 @@
+// The program entry: take the terminal, run start-up, the title screen and
+// the main loop; every way out gives the terminal back.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "platform/device.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/terminal.h"
+#include "shell/mainloop.h"
+#include "shell/scheme.h"
+#include "shell/showtitle.h"
+#include "shell/startup.h"
+
+int main(int argc, char** argv) {
+  using namespace quox;
+  if (argc > 1) {
+    std::string arg = argv[1];
+    if (arg == "--help" || arg == "-h") {
+      std::printf("Usage: quox\nReads walk-through texts from QUOX.OVL in the current directory.\n"
+                  "See quox(6) for the keys.\n");
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("quox 1.3\n");
+      return 0;
+    }
+  }
+  std::string error;
+  auto terminal = platform::openTerminal(error);
+  if (!terminal) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  platform::setDevice(terminal.get());
+  int status = 0;
+  try {
+    STARTUP();
+    SHOWTITLE();
+    MAINLOOP();
+  } catch (const ProgramExit& exit) {
+    platform::closeTerminal();
+    status = exit.status;
+  } catch (const RuntimeError& e) {
+    platform::closeTerminal();
+    std::string report = fatalReport(e);
+    std::fwrite(report.data(), 1, report.size(), stdout);
+    std::fflush(stdout);
+    status = e.number() & 0xFF;
+  } catch (const platform::Terminated& t) {
+    // Ended by a signal or a lost terminal: clean up as the normal exit would.
+    if (usePages == 0) {
+      try {
+        platform::deleteFile("Save1.PIC", false);
+        platform::deleteFile("Save2.PIC", false);
+      } catch (...) {
+      }
+    }
+    platform::closeTerminal();
+    std::signal(t.signal, SIG_DFL);
+    std::raise(t.signal);
+    status = 128 + t.signal;
+  }
+  return status;
+}
