@@ -1,0 +1,73 @@
+// Run-time error texts, the errno mapping and the fatal error report.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/errors.h"
+
+namespace quox {
+namespace {
+
+TEST(Errors, MessageTexts) {
+  struct Case {
+    int number;
+    const char* text;
+  } cases[] = {
+      {5, "Unzulässiger Funktionsaufruf"}, {24, "Laufzeitfehler am Gerät"},
+      {25, "Gerätefehler"}, {27, "Papier zu Ende"},
+      {52, "Falscher Dateiname oder Dateinummer"}, {53, "Datei nicht gefunden"},
+      {54, "Falscher Dateimodus"}, {55, "Datei bereits geöffnet"},
+      {57, "Geräte-E/A-Fehler"}, {61, "Diskette/Festplatte voll"},
+      {64, "Unzulässiger Dateiname"}, {67, "Zu viele Dateien"},
+      {68, "Gerät nicht verfügbar"}, {70, "Zugriff nicht gestattet"},
+      {71, "Diskette nicht bereit"}, {72, "Datenträgerfehler"},
+      {75, "Pfad-/Datei-Zugriffsfehler"}, {76, "Pfad nicht gefunden"},
+      {1, "Nicht druckbarer Fehler"}, {200, "Nicht druckbarer Fehler"},
+  };
+  for (auto c : cases) EXPECT_EQ(errorText(c.number), c.text) << c.number;
+}
+
+TEST(Errors, ErrnoMapping) {
+  struct Case {
+    int err, number;
+  } cases[] = {
+      {EROFS, 70}, {EACCES, 70}, {EPERM, 70}, {EBUSY, 70}, {ENXIO, 68},
+      {ENODEV, 68}, {ENOSPC, 61}, {EDQUOT, 61}, {ENOENT, 53}, {ENOTDIR, 76},
+      {ENAMETOOLONG, 64}, {EMFILE, 67}, {ENFILE, 67}, {EIO, 57}, {ENOMEDIUM, 71},
+      {EMEDIUMTYPE, 72}, {EISDIR, 75},
+  };
+  for (auto c : cases) EXPECT_EQ(errnoToRuntimeError(c.err), c.number) << c.err;
+  EXPECT_EQ(printerErrnoToRuntimeError(ETIMEDOUT), 24);
+  EXPECT_EQ(printerErrnoToRuntimeError(ENODEV), 68);
+  EXPECT_EQ(printerErrnoToRuntimeError(EIO), 25);
+}
+
+TEST(Errors, FatalReportLayout) {
+  RuntimeError error(53);
+  std::string report = fatalReport(error);
+  std::string expected = "\r\nDatei nicht gefunden in Zeile " + std::to_string(error.line()) +
+                         " von Modul QUOX     an Adresse ";
+  ASSERT_EQ(report.substr(0, expected.size()), expected);
+  std::string address = report.substr(expected.size());
+  ASSERT_EQ(address.size(), 11u);
+  EXPECT_EQ(address[4], ':');
+  for (int i : {0, 1, 2, 3, 5, 6, 7, 8})
+    EXPECT_TRUE(std::isdigit(address[i]) || (address[i] >= 'A' && address[i] <= 'F')) << address;
+  EXPECT_EQ(address.substr(9), "\r\n");
+}
+
+TEST(Errors, ModuleComesFromWhereTheErrorWasRaised) {
+  std::string module;
+  {
+    ModuleScope scope("MAKEWIND");
+    RuntimeError inside(5);
+    module = inside.module();
+  }
+  EXPECT_EQ(module, "MAKEWIND");
+  EXPECT_NE(fatalReport(RuntimeError(5)).find("Modul QUOX     an"), std::string::npos);
+  ModuleScope scope("NEWSCRN");
+  EXPECT_NE(fatalReport(RuntimeError(61)).find("Modul NEWSCRN  an"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quox
