@@ -12,10 +12,10 @@ const char* currentModule = "QUOX";
 ModuleScope::ModuleScope(const char* name) : previous_(currentModule) { currentModule = name; }
 ModuleScope::~ModuleScope() { currentModule = previous_; }
 
-RuntimeError::RuntimeError(int number, std::source_location where)
+RuntimeError::RuntimeError(int number, int line)
     : std::runtime_error(errorText(number)),
       number_(number),
-      line_(static_cast<int>(where.line())),
+      line_(line),
       module_(currentModule) {}
 
 std::string errorText(int number) {
@@ -109,8 +109,8 @@ std::string fatalReport(const RuntimeError& error) {
   return report;
 }
 
-void throwFileError(int err, std::source_location where) {
-  throw RuntimeError(errnoToRuntimeError(err), where);
+void throwFileError(int err, int line) {
+  throw RuntimeError(errnoToRuntimeError(err), line);
 }
 
 }  // namespace quox

@@ -3,7 +3,6 @@
 // error stop.
 #pragma once
 
-#include <source_location>
 #include <stdexcept>
 #include <string>
 
@@ -13,8 +12,8 @@ namespace quox {
 // where the fatal error stop reports it and ends the program.
 class RuntimeError : public std::runtime_error {
  public:
-  explicit RuntimeError(int number,
-                        std::source_location where = std::source_location::current());
+  // `line` is the source line that raised it (the caller's, by default).
+  explicit RuntimeError(int number, int line = __builtin_LINE());
   int number() const { return number_; }
   int line() const { return line_; }
   // "QUOX", "MAKEWIND" or "NEWSCRN": the module that was running.
@@ -53,7 +52,6 @@ int printerErrnoToRuntimeError(int err);
 std::string fatalReport(const RuntimeError& error);
 
 // Throws the run-time error for errno `err` (a file operation).
-[[noreturn]] void throwFileError(int err,
-                                 std::source_location where = std::source_location::current());
+[[noreturn]] void throwFileError(int err, int line = __builtin_LINE());
 
 }  // namespace quox
