@@ -10,7 +10,11 @@ void HeadlessDevice::present(const std::uint8_t*, const Cursor& cursor) {
 void HeadlessDevice::scrolled(int, int, int, int, int, int) { ++scrolls_; }
 
 void HeadlessDevice::readKeys(int timeoutMs, std::deque<std::string>& keys) {
-  if (script_.empty()) throw ScriptEnded{};
+  if (script_.empty()) {
+    // A look without waiting finds nothing; only a real wait ends the script.
+    if (timeoutMs == 0) return;
+    throw ScriptEnded{};
+  }
   // One key per wait, as a typist would; time passes by the wait.
   clock_ += timeoutMs > 0 ? 0.001 : 0.0;
   std::string key = script_.front();

@@ -11,8 +11,8 @@
 
 namespace quox::platform {
 
-// Thrown by readKeys when the script has run out, so that a test can stop a
-// program that would otherwise wait for a key forever.
+// Thrown by readKeys when the script has run out and the program waits for a
+// key, so that a test can stop a program that would otherwise wait forever.
 struct ScriptEnded {};
 
 struct ToneRecord {
