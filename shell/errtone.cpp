@@ -1,3 +1,4 @@
+// ERRTONE: the short click with which the list menus refuse a key.
 #include "shell/errtone.h"
 
 #include "shell/scheme.h"
@@ -6,6 +7,7 @@
 namespace quox {
 
 void ERRTONE() {
+  // 0.05 tick is TONE's shortest sound, one timer step; it does not wait.
   if (soundOn == 1) TONE(400, 0.05);
 }
 

@@ -1,21 +1,97 @@
-// Placeholder help screen: saves, waits for a key, restores.
+// HELPSCRN: the help screen that F1 shows over any screen of the program.
 #include "shell/helpscrn.h"
 
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
 #include "shell/scheme.h"
 #include "shell/trap.h"
+#include "toolkit/makewind.h"
 #include "toolkit/slots.h"
 #include "toolkit/writeat.h"
 
 namespace quox {
 
+namespace {
+
+const std::string kSlot2File = "Save2.PIC";
+
+// What slot 2 held before the help screen borrowed it. A print or export
+// dialog may hold the screen beneath it there, and in file mode a dialog's
+// restore may be under way with the file already consumed; putting slot 2
+// and currentSlot back exactly lets the dialog carry on unaware.
+struct SlotTwoStash {
+  int slot;
+  bool present;
+  std::vector<std::uint8_t> bytes;
+};
+
+SlotTwoStash stashSlotTwo() {
+  SlotTwoStash stash{currentSlot, true, {}};
+  if (usePages != 0) {
+    stash.bytes.assign(videoPage(2), videoPage(2) + kPageSize);
+  } else {
+    stash.present = platform::fileExists(kSlot2File);
+    if (stash.present) stash.bytes = platform::readWholeFile(kSlot2File);
+  }
+  return stash;
+}
+
+void unstashSlotTwo(const SlotTwoStash& stash) {
+  if (usePages != 0) {
+    std::memcpy(videoPage(2), stash.bytes.data(), kPageSize);
+  } else if (stash.present) {
+    platform::writeWholeFile(kSlot2File, stash.bytes);
+  } else {
+    platform::deleteFile(kSlot2File, false);
+  }
+  currentSlot = stash.slot;
+}
+
+void drawHelp(int attr) {
+  MAKEWIND(2, 2, 24, 79, 1, screenFore, screenBack, 0, 0, "");
+  const std::string up(1, '\x18'), down(1, '\x19');
+  const std::string line(1, static_cast<char>(196)), doubleLine(1, static_cast<char>(205));
+  auto repeat = [](const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+  };
+  WRITEAT(" Keys and their functions:", 3, 3, attr);
+  WRITEAT(" " + repeat(doubleLine, 26), 4, 3, attr);
+  // The blanks put "[PgUp]" and "[PgDn]" both at column 44.
+  WRITEAT(" [" + up + "] = Scroll up" + std::string(25, ' ') + "[PgUp] = Quick up", 7, 3, attr);
+  WRITEAT(" [" + down + "] = Scroll down" + std::string(23, ' ') + "[PgDn] = Quick down", 8, 3,
+          attr);
+  WRITEAT(" [P] = Send text to printer", 10, 3, attr);
+  WRITEAT(" [A] = Make ASCII-File", 11, 3, attr);
+  WRITEAT(" [F2]  = Setup (not activ)", 13, 3, attr);
+  WRITEAT(" [ESC] = Back to menu", 14, 3, attr);
+  WRITEAT(" Watch out for new versions with solutions, maps and hints for more SIERRA", 17, 3,
+          attr);
+  WRITEAT(" games. (Next release is QUOX 1.4 in early december)", 18, 3, attr);
+  WRITEAT(" Yours Korvandel", 20, 3, attr);
+  WRITEAT(std::string(1, static_cast<char>(195)) + repeat(line, 78) +
+              std::string(1, static_cast<char>(180)),
+          23, 1, attr);
+  WRITEAT("  Back to QUOX " + repeat(line, 6) + ">  press any key", 24, 3, attr);
+}
+
+}  // namespace
+
 void HELPSCRN() {
-  int saved = currentSlot;
+  int attr = ATTR(screenBack, screenFore);
+  SlotTwoStash stash = stashSlotTwo();
   currentSlot = 2;
   SAVEBUF();
-  WRITEAT(" HELP ", 1, 1, 0x70);
+  drawHelp(attr);
+  // Any key closes it; F1 never arrives here, it only sets the flag again.
   WAITKEY();
   RESTBUF();
-  currentSlot = saved;
+  unstashSlotTwo(stash);
 }
 
 }  // namespace quox

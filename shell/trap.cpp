@@ -1,3 +1,4 @@
+// The F1 trap's check and the key wait that keeps it alive.
 #include "shell/trap.h"
 
 #include "shell/helpscrn.h"
@@ -6,8 +7,10 @@
 namespace quox {
 
 namespace {
+// True while HELPSCRN runs: F1 presses then only set the flag, and the help
+// screen is shown once more after it closes.
 bool held = false;
-}
+}  // namespace
 
 void TRAPCHECK() {
   PUMPINPUT();
