@@ -48,6 +48,8 @@ class HeadlessDevice : public Device {
   int bells() const { return bells_; }
   int scrolls() const { return scrolls_; }
   void advance(double seconds) { clock_ += seconds; }
+  // Drop the tones recorded so far (long runs).
+  void forgetTones() { std::vector<ToneRecord>().swap(tones_); }
 
  private:
   int colours_;
