@@ -1,3 +1,98 @@
-// Placeholder: asciifile is not built yet.
+// ASCIIFILE: the export dialog, writing the viewer's text to a file; and
+// FILEERR, the one error trap of the program, around the file's open.
 #include "output/asciifile.h"
-namespace quox { int openFailed = 0; void ASCIIFILE(const TextStore&, int) {} }
+
+#include <optional>
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "shell/scheme.h"
+#include "shell/trap.h"
+#include "toolkit/editline.h"
+#include "toolkit/makewind.h"
+#include "toolkit/slots.h"
+#include "toolkit/writeat.h"
+
+namespace quox {
+
+int openFailed = 0;
+
+namespace {
+
+std::string upperCased(std::string name) {
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name;
+}
+
+void drawDialog() {
+  MAKEWIND(10, 20, 15, 40, 0, screenFore, dialogBack, 0, 1, "");
+  MAKEWIND(11, 22, 14, 38, 1, screenFore, dialogBack, 0, 0, "");
+  int attr = ATTR(dialogBack, screenFore);
+  WRITEAT("Make ASCII-File", 11, 23, attr);
+  WRITEAT("\xc3" + std::string(17, '\xc4') + "\xb4", 12, 21, attr);
+  WRITEAT("Input Filename:", 13, 23, attr);
+}
+
+// Lines 60-177 for LEVEL.BAT, 182 on for LEVELB.BAT, else all of them.
+void writeLines(platform::OutputFile& file, const std::string& name, const TextStore& TextLines,
+                int lineCount) {
+  int first = 1, last = lineCount;
+  if (name == "LEVEL.BAT") {
+    first = 60;
+    last = 177;
+  } else if (name == "LEVELB.BAT") {
+    first = 182;
+  }
+  for (int i = first; i <= last; ++i) {
+    TRAPCHECK();
+    // The store is empty past the loaded lines.
+    file.write((i <= lineCount ? TextLines[i] : std::string()) + "\r\n");
+  }
+}
+
+}  // namespace
+
+void FILEERR() { openFailed = 1; }
+
+void ASCIIFILE(const TextStore& TextLines, int lineCount) {
+  TRAPCHECK();
+  currentSlot = 2;
+  SAVEBUF();
+  for (;;) {
+    TRAPCHECK();
+    drawDialog();
+    TRAPCHECK();
+    std::string name = EDITLINE(14, 23, 12, "Solution.txt");
+    TRAPCHECK();
+    SETCURSOR({.visible = 0});
+    if (name == kEsc) break;
+    name = upperCased(name);
+    std::optional<platform::OutputFile> file;
+    try {
+      file.emplace(name);
+    } catch (const RuntimeError&) {
+      FILEERR();
+    }
+    TRAPCHECK();
+    int attr = ATTR(dialogBack, screenFore);
+    WRITEAT("Writing File...", 13, 23, attr);
+    WRITEAT(std::string(15, ' '), 14, 23, attr);
+    WRITEAT(name, 14, 23, attr);
+    if (openFailed == 1) {
+      BELL();
+      openFailed = 0;
+      continue;
+    }
+    writeLines(*file, name, TextLines, lineCount);
+    TRAPCHECK();
+    file->close();
+    break;
+  }
+  TRAPCHECK();
+  RESTBUF();
+  currentSlot = 1;
+}
+
+}  // namespace quox

@@ -10,4 +10,7 @@ extern int openFailed;
 // The export dialog: asks for a name and writes the text to that file.
 void ASCIIFILE(const TextStore& TextLines, int lineCount);
 
+// The error trap of the export file's open: marks the open as failed.
+void FILEERR();
+
 }  // namespace quox

@@ -1,0 +1,184 @@
+// The printer channel over libcups: raw jobs on the default destination.
+#include "platform/printer.h"
+
+#include <cups/cups.h>
+
+#include <initializer_list>
+#include <string_view>
+
+#include "platform/errors.h"
+
+namespace quox::platform {
+
+namespace {
+
+bool isOneOf(std::string_view word, std::initializer_list<std::string_view> words) {
+  for (auto w : words)
+    if (word == w) return true;
+  return false;
+}
+
+// The destination refused the job or could not be reached: 68; a device
+// error the server reports: 57.
+int refusalError(ipp_status_t status) {
+  return status == IPP_STATUS_ERROR_DEVICE ? 57 : 68;
+}
+
+// A job on the destination that libcups chooses as the user's default
+// (lpoptions, CUPS_SERVER, the server's default), sent as raw data so that
+// no filter changes a byte.
+class CupsQueue : public PrintQueue {
+ public:
+  void startJob() override {
+    // libcups would ask for a password on the terminal, under our screen;
+    // without one, a server that wants it refuses the job.
+    cupsSetPasswordCB2([](const char*, http_t*, const char*, const char*, void*) -> const char* {
+      return nullptr;
+    }, nullptr);
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    if (dest == nullptr) throw RuntimeError(68);  // no default, or no server
+    int error = stateError(*dest);
+    if (error != 0) {
+      cupsFreeDests(1, dest);
+      throw RuntimeError(error);
+    }
+    name_ = dest->name;
+    // The destination's own options (an lpoptions instance) go with the
+    // job, as lp sends them.
+    int jobId = cupsCreateJob(CUPS_HTTP_DEFAULT, dest->name, "QUOX", dest->num_options,
+                              dest->options);
+    cupsFreeDests(1, dest);
+    if (jobId == 0) throw RuntimeError(refusalError(cupsLastError()));
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, name_.c_str(), jobId, "QUOX", CUPS_FORMAT_RAW,
+                          1) != HTTP_STATUS_CONTINUE)
+      throw RuntimeError(refusalError(cupsLastError()));
+  }
+
+  void write(const std::string& bytes) override {
+    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) !=
+        HTTP_STATUS_CONTINUE)
+      throw RuntimeError(25);
+  }
+
+  void finishJob() override {
+    ipp_status_t status = cupsFinishDocument(CUPS_HTTP_DEFAULT, name_.c_str());
+    if (status > IPP_STATUS_OK_EVENTS_COMPLETE) throw RuntimeError(refusalError(status));
+  }
+
+ private:
+  // What the server last heard from the printer; a job that would only wait
+  // in the queue is refused with the printer's error.
+  static int stateError(const cups_dest_t& dest) {
+    const char* accepting =
+        cupsGetOption("printer-is-accepting-jobs", dest.num_options, dest.options);
+    if (accepting != nullptr && std::string_view(accepting) == "false") return 68;
+    const char* state = cupsGetOption("printer-state", dest.num_options, dest.options);
+    const char* reasons =
+        cupsGetOption("printer-state-reasons", dest.num_options, dest.options);
+    int error = printerReasonsError(reasons != nullptr ? reasons : "");
+    if (error == 0 && state != nullptr && std::string_view(state) == "5") error = 24;  // stopped
+    return error;
+  }
+
+  std::string name_;
+};
+
+CupsQueue cupsQueue;
+PrintQueue* chosenQueue = nullptr;
+bool jobOpen = false;
+PrinterLineRules lineRules;
+
+}  // namespace
+
+PrintQueue& printQueue() { return chosenQueue != nullptr ? *chosenQueue : cupsQueue; }
+
+void setPrintQueue(PrintQueue* queue) {
+  chosenQueue = queue;
+  jobOpen = false;
+  lineRules = PrinterLineRules{};
+}
+
+void printerSend(const std::string& bytes) {
+  if (bytes.empty()) return;
+  if (!jobOpen) {
+    printQueue().startJob();
+    jobOpen = true;
+  }
+  printQueue().write(lineRules.apply(bytes));
+}
+
+void printerEndJob() {
+  if (!jobOpen) return;
+  jobOpen = false;
+  printQueue().finishJob();
+}
+
+std::string PrinterLineRules::apply(const std::string& bytes) {
+  std::string out;
+  out.reserve(bytes.size() + 8);
+  for (char c : bytes) {
+    auto code = static_cast<unsigned char>(c);
+    if (afterCr_ && code == '\n') {  // the LF that already went out with the CR
+      afterCr_ = false;
+      continue;
+    }
+    afterCr_ = false;
+    if (code == '\r') {
+      out += "\r\n";
+      column_ = 0;
+      afterCr_ = true;
+      continue;
+    }
+    out += c;
+    if (code >= 32) {
+      if (++column_ == 80) {
+        out += "\r\n";
+        column_ = 0;
+      }
+    } else if (code == 8 && column_ > 0) {
+      --column_;
+    }
+  }
+  return out;
+}
+
+int printerReasonsError(const std::string& reasons) {
+  bool notReady = false, noPaper = false, deviceError = false;
+  std::string_view rest = reasons;
+  while (!rest.empty()) {
+    std::size_t end = rest.find_first_of(", ");
+    std::string_view word = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    if (word.empty()) continue;
+    // Keywords may carry a severity: -error, -warning or -report.
+    std::string_view severity;
+    for (std::string_view s : {"-error", "-warning", "-report"}) {
+      if (word.ends_with(s)) {
+        severity = s;
+        word.remove_suffix(s.size());
+        break;
+      }
+    }
+    if (severity == "-warning") continue;
+    // The server marks a printer that its backend found offline with a
+    // report keyword; every other report is only news.
+    if (isOneOf(word, {"offline", "timed-out", "paused", "shutdown"})) {
+      notReady = true;
+    } else if (severity == "-report") {
+      continue;
+    } else if (isOneOf(word, {"media-empty", "media-needed"})) {
+      noPaper = true;
+    } else if (isOneOf(word, {"media-jam", "door-open", "cover-open", "interlock-open",
+                              "input-tray-missing", "output-tray-missing", "output-area-full",
+                              "marker-supply-empty", "toner-empty", "marker-waste-full",
+                              "fuser-over-temp", "fuser-under-temp"})) {
+      deviceError = true;
+    }
+  }
+  if (notReady) return 24;
+  if (noPaper) return 27;
+  if (deviceError) return 57;
+  return 0;
+}
+
+}  // namespace quox::platform

@@ -1,0 +1,180 @@
+"""The ASCII export in a real pseudo-terminal, byte for byte against the
+sample QUOX.OVL: SOLUTION.TXT, a lower-case name, LEVEL.BAT and LEVELB.BAT,
+a failing name and then ESC, and a disk that fills up (error 61, the lines
+written so far kept). The texts: King's Quest I "3. Complete Walk-Thru"
+(records 121-177) and King's Quest III "4. Stuff you may need!" (608-858)."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from quoxterm import Term, build_path
+
+RECORD_SIZE, CHAR_OFFSET = 78, 1
+KQ1_WALK = (1, 3, 121, 177)  # game, option, first and last record
+KQ3_STUFF = (3, 4, 608, 858)
+
+
+def records(path, first, last):
+    with open(path, "rb") as f:
+        data = f.read()
+    return [bytes(b - CHAR_OFFSET for b in data[(r - 1) * RECORD_SIZE:r * RECORD_SIZE])
+            for r in range(first, last + 1)]
+
+
+def exported(lines, first, last):
+    """Lines first..last (1-based) with CR LF; past the text, CR LF alone."""
+    return b"".join((lines[i - 1] if i <= len(lines) else b"") + b"\r\n"
+                    for i in range(first, last + 1))
+
+
+class ExportTest(unittest.TestCase):
+    def setUp(self):
+        self.data = build_path("QUOX.OVL")
+        self.assertTrue(os.path.exists(self.data), "the build makes QUOX.OVL")
+        self.dir = tempfile.mkdtemp(prefix="quox-export-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+        shutil.copy(self.data, os.path.join(self.dir, "QUOX.OVL"))
+
+    def start(self, text, argv=None):
+        game, option, first, last = text
+        self.lines = records(self.data, first, last)
+        t = Term(argv or [build_path("quox")], cwd=self.dir)
+        t.wait_for("hit a key")
+        t.send("x")
+        t.wait_quiet(0.2)
+        t.send("x")
+        t.wait_for("King's Quest")
+        t.wait_quiet(0.2)
+        t.key("enter")  # series 1
+        t.wait_for("King's Quest I ")
+        t.wait_quiet(0.2)
+        for _ in range(game - 1):
+            t.key("down")
+        t.key("enter")
+        t.wait_for("3. Complete Walk-Thru")
+        t.wait_quiet(0.2)
+        for _ in range(option - 1):
+            t.key("down")
+        t.key("enter")
+        self.wait_viewer(t)
+        return t
+
+    def viewer_shown(self, t):
+        return all(t.text(row, 2, 78) == self.lines[row - 5].decode("cp437")
+                   for row in range(5, 25))
+
+    def wait_viewer(self, t):
+        t.wait_until(lambda: self.viewer_shown(t), what="the viewer with lines 1-20")
+
+    def open_dialog(self, t):
+        t.send("a")
+        t.wait_for("Make ASCII-File", row=11)
+        t.wait_for("Input Filename:", row=13)
+        t.wait_for("Solution.txt", row=14)
+
+    def export(self, t, name=None):
+        """Export under `name` (None: the untouched default) and wait for
+        the viewer to come back."""
+        self.open_dialog(t)
+        if name is not None:
+            for _ in range(12):
+                t.key("del")
+            t.send(name)
+            t.wait_for(name, row=14)
+        t.key("enter")
+        self.wait_viewer(t)
+        t.wait_quiet(0.2)
+
+    def read(self, name):
+        with open(os.path.join(self.dir, name), "rb") as f:
+            return f.read()
+
+    def test_default_and_lower_case_names(self):
+        with self.start(KQ1_WALK) as t:
+            self.export(t)
+            self.assertEqual(self.read("SOLUTION.TXT"), exported(self.lines, 1, 57))
+            self.assertEqual(len(self.read("SOLUTION.TXT")), 57 * 80)
+            self.export(t, "kq1walk.txt")
+            self.assertEqual(self.read("KQ1WALK.TXT"), exported(self.lines, 1, 57))
+            self.assertTrue(t.alive())
+        self.assertEqual(sorted(os.listdir(self.dir)), ["KQ1WALK.TXT", "QUOX.OVL", "SOLUTION.TXT"])
+
+    def test_level_names(self):
+        with self.start(KQ3_STUFF) as t:
+            self.assertEqual(len(self.lines), 251)
+            self.export(t, "level.bat")
+            self.export(t, "LEVELB.BAT")
+            self.export(t, "LEVEL.BA")
+        self.assertEqual(self.read("LEVEL.BAT"), exported(self.lines, 60, 177))
+        self.assertEqual(len(self.read("LEVEL.BAT")), 118 * 80)
+        self.assertEqual(self.read("LEVELB.BAT"), exported(self.lines, 182, 251))
+        self.assertEqual(self.read("LEVEL.BA"), exported(self.lines, 1, 251))
+
+    def test_level_names_on_a_short_text(self):
+        with open(os.path.join(self.dir, "LEVELB.BAT"), "wb") as f:
+            f.write(b"old contents\r\n")
+        with self.start(KQ1_WALK) as t:
+            self.export(t, "LEVEL.BAT")
+            self.export(t, "LEVELB.BAT")
+        self.assertEqual(self.read("LEVEL.BAT"), b"\r\n" * 118)
+        self.assertEqual(self.read("LEVELB.BAT"), b"")
+
+    def test_failing_name_help_then_esc(self):
+        with self.start(KQ1_WALK) as t:
+            self.open_dialog(t)
+            for _ in range(12):
+                t.key("del")
+            t.send("nodir/x.txt")
+            t.wait_for("nodir/x.txt", row=14)
+            bells = t.screen.bells
+            t.key("enter")
+            t.wait_until(lambda: t.screen.bells > bells, what="the bell")
+            t.wait_for("Input Filename:", row=13)  # the dialog again, from the default
+            t.wait_for("Solution.txt", row=14)
+            t.key("f1")  # help inside the name field; the dialog comes back
+            t.wait_for("Keys and their functions:")
+            t.send("q")
+            t.wait_for("Input Filename:", row=13)
+            t.wait_for("Solution.txt", row=14)
+            t.key("esc")
+            self.wait_viewer(t)  # the viewer, not the screen under the help
+            self.assertNotIn("Make ASCII-File", "".join(t.screen_text()))
+            self.assertTrue(t.alive())
+        self.assertEqual(os.listdir(self.dir), ["QUOX.OVL"])
+
+    def test_full_disk_ends_with_error_61(self):
+        if os.geteuid() != 0 or shutil.which("unshare") is None:
+            self.skipTest("a small tmpfs needs root and unshare (a private mount namespace)")
+        probe = subprocess.run(["unshare", "-m", "--propagation", "private", "true"],
+                               capture_output=True)
+        if probe.returncode != 0:
+            self.skipTest("no private mount namespace here: %s" % probe.stderr.decode().strip())
+        os.mkdir(os.path.join(self.dir, "SMALL"))
+        # A 4 KiB tmpfs, seen only by QUOX: 51 lines fit, and 16 bytes of the
+        # 52nd. The file is copied out before the tmpfs goes with the namespace.
+        argv = ["unshare", "-m", "--propagation", "private", "sh", "-c",
+                'mount -t tmpfs -o size=4k tmpfs SMALL || exit 99; "$0"; s=$?; '
+                'cp SMALL/X.TXT kept.txt; exit $s', build_path("quox")]
+        with self.start(KQ3_STUFF, argv) as t:
+            self.open_dialog(t)
+            for _ in range(12):
+                t.key("del")
+            t.send("small/x.txt")
+            t.wait_for("small/x.txt", row=14)
+            t.key("enter")
+            status = t.wait_exit(30)
+            time.sleep(0.2)
+            screen = "\n".join(t.screen_text())
+        self.assertEqual(status, 61, screen)
+        self.assertIn("Diskette/Festplatte voll in Zeile", screen)
+        kept = self.read("kept.txt")
+        expected = exported(self.lines, 1, 251)
+        self.assertEqual(len(kept), 4096)
+        self.assertEqual(kept, expected[:4096])
+
+if __name__ == "__main__":
+    unittest.main()
