@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <string>
 
 #include "platform/device.h"
@@ -36,6 +38,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::setDevice(terminal.get());
+  // A way out that skips the handlers below (std::exit) still restores.
+  std::atexit([] { platform::closeTerminal(); });
   int status = 0;
   try {
     STARTUP();
@@ -60,9 +64,17 @@ int main(int argc, char** argv) {
       }
     }
     platform::closeTerminal();
-    std::signal(t.signal, SIG_DFL);
-    std::raise(t.signal);
+    // End as the signal would have ended us, so that a shell sees why; a
+    // lost terminal (SIGHUP) and SIGQUIT (no core dump wanted) just exit.
+    if (t.signal == SIGINT || t.signal == SIGTERM) {
+      std::signal(t.signal, SIG_DFL);
+      std::raise(t.signal);
+    }
     status = 128 + t.signal;
+  } catch (const std::exception& e) {
+    platform::closeTerminal();
+    std::fprintf(stderr, "quox: %s\n", e.what());
+    status = 70;
   }
   return status;
 }
