@@ -28,6 +28,10 @@ class Device {
   // Colours the display can show (0 or 1 for none); decides the colour scheme.
   virtual int colours() const = 0;
 
+  // Show attributes in colour, or as a monochrome adapter shows them. Set
+  // once at start-up from the colour scheme chosen.
+  virtual void useColour(bool colour) { (void)colour; }
+
   // Bring the display up to date with page 0 (4,000 bytes) and the cursor.
   virtual void present(const std::uint8_t* page0, const Cursor& cursor) = 0;
 

@@ -23,7 +23,6 @@
 #include "platform/keydecode.h"
 #include "platform/signals.h"
 #include "platform/sound.h"
-#include "shell/scheme.h"
 
 // Last: term.h defines a macro for every terminfo capability name, among
 // them tone and bell, which are Device methods.
@@ -144,6 +143,7 @@ class Terminal final : public Device {
   }
 
   int colours() const override { return colours_; }
+  void useColour(bool colour) override { useColour_ = colour; }
 
   void present(const std::uint8_t* page0, const Cursor& cursor) override {
     std::memcpy(shown_, page0, kPageBytes);
@@ -196,6 +196,7 @@ class Terminal final : public Device {
 
   bool utf8_ = true;
   int colours_ = 0;
+  bool useColour_ = false;  // until start-up has chosen the scheme
   bool sixteen_ = false;
   bool tooSmall_ = false;
   int drawnColour_ = -1;  // the rendering the terminal shows, -1 none yet
@@ -243,7 +244,7 @@ void Terminal::putCell(int y, int x, std::uint8_t code, std::uint8_t attribute, 
 // Bring ncurses' screen in step with page 0 and let doupdate send the
 // difference. `full` repaints everything (new size, back from a stop).
 void Terminal::draw(bool full) {
-  bool colour = quox::isColour != 0 && colours_ >= 8;
+  bool colour = useColour_ && colours_ >= 8;
   if (tooSmall_) return;
   if (drawnColour_ != (colour ? 1 : 0)) {
     full = true;

@@ -17,6 +17,7 @@ void STARTUP() {
   usePages = isColour;
   currentSlot = 1;
   LOADSCHEME(isColour);
+  platform::device().useColour(isColour == 1);
   // The F1 trap is armed from here on: the console takes F1 out of the input.
   SETCURSOR({.visible = 0});
 }

@@ -107,7 +107,9 @@ TEST_F(Soak, TwentyThousandKeysThroughEveryScreen) {
   std::size_t end = mallinfo2().uordblks;
   EXPECT_GT(exits, 10);
   EXPECT_GT(printer.finished, 0);
-  if (!QUOX_UNDER_ASAN) EXPECT_LT(end, middle + 64 * 1024) << "heap grew from " << middle;
+  if (!QUOX_UNDER_ASAN) {
+    EXPECT_LT(end, middle + 64 * 1024) << "heap grew from " << middle;
+  }
   // Exports were written; no screen image is left between runs.
   int files = 0;
   for (const auto& entry : fs::directory_iterator(".")) {

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds QUOX for speed (build-bench) and measures it against less in 80 x 25
+# pseudo-terminals; prints the table of medians. Arguments go to the driver
+# (--runs N, --dump, --only quox|less, --quiet-ms MS).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUOX_TESTS=OFF >/dev/null
+if ! log=$(cmake --build build-bench 2>&1); then
+  echo "$log" >&2
+  exit 1
+fi
+exec /usr/bin/python3 bench/termbench.py --build build-bench "$@"
