@@ -11,18 +11,11 @@ import tempfile
 import time
 import unittest
 
+from quoxapp import open_text, pass_title, records, screen_lines, wait_window
 from quoxterm import Term, build_path
 
-RECORD_SIZE, CHAR_OFFSET = 78, 1
 KQ1_WALK = (1, 3, 121, 177)  # game, option, first and last record
 KQ3_STUFF = (3, 4, 608, 858)
-
-
-def records(path, first, last):
-    with open(path, "rb") as f:
-        data = f.read()
-    return [bytes(b - CHAR_OFFSET for b in data[(r - 1) * RECORD_SIZE:r * RECORD_SIZE])
-            for r in range(first, last + 1)]
 
 
 def exported(lines, first, last):
@@ -43,32 +36,13 @@ class ExportTest(unittest.TestCase):
         game, option, first, last = text
         self.lines = records(self.data, first, last)
         t = Term(argv or [build_path("quox")], cwd=self.dir)
-        t.wait_for("hit a key")
-        t.send("x")
-        t.wait_quiet(0.2)
-        t.send("x")
-        t.wait_for("King's Quest")
-        t.wait_quiet(0.2)
-        t.key("enter")  # series 1
-        t.wait_for("King's Quest I ")
-        t.wait_quiet(0.2)
-        for _ in range(game - 1):
-            t.key("down")
-        t.key("enter")
-        t.wait_for("3. Complete Walk-Thru")
-        t.wait_quiet(0.2)
-        for _ in range(option - 1):
-            t.key("down")
-        t.key("enter")
+        pass_title(t)
+        open_text(t, 1, game, option)
         self.wait_viewer(t)
         return t
 
-    def viewer_shown(self, t):
-        return all(t.text(row, 2, 78) == self.lines[row - 5].decode("cp437")
-                   for row in range(5, 25))
-
     def wait_viewer(self, t):
-        t.wait_until(lambda: self.viewer_shown(t), what="the viewer with lines 1-20")
+        wait_window(t, screen_lines(self.lines))
 
     def open_dialog(self, t):
         t.send("a")

@@ -15,9 +15,9 @@ import threading
 import time
 import unittest
 
+from quoxapp import open_text, pass_title, records, screen_lines, wait_window
 from quoxterm import Term, build_path
 
-RECORD_SIZE, CHAR_OFFSET = 78, 1
 FIRST, LAST = 121, 177  # King's Quest I, 3. Complete Walk-Thru
 HEADER_TEXT = " King's Quest I: Quest for the Crown"
 
@@ -26,13 +26,6 @@ def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
-
-
-def records(path, first, last):
-    with open(path, "rb") as f:
-        data = f.read()
-    return [bytes(b - CHAR_OFFSET for b in data[(r - 1) * RECORD_SIZE:r * RECORD_SIZE])
-            for r in range(first, last + 1)]
 
 
 def expected_stream(lines, header_text):
@@ -185,30 +178,13 @@ class PrintTest(unittest.TestCase):
     def start(self, cups_server):
         env = {"CUPS_SERVER": cups_server, "HOME": self.home, "LPDEST": None, "PRINTER": None}
         t = Term([build_path("quox")], cwd=self.dir, env=env)
-        t.wait_for("hit a key")
-        t.send("x")
-        t.wait_quiet(0.2)
-        t.send("x")
-        t.wait_for("King's Quest")
-        t.wait_quiet(0.2)
-        t.key("enter")  # series 1
-        t.wait_for("King's Quest I ")
-        t.wait_quiet(0.2)
-        t.key("enter")  # game 1
-        t.wait_for("3. Complete Walk-Thru")
-        t.wait_quiet(0.2)
-        t.key("down")
-        t.key("down")
-        t.key("enter")
+        pass_title(t)
+        open_text(t, 1, 1, 3)
         self.wait_viewer(t)
         return t
 
-    def viewer_shown(self, t):
-        return all(t.text(row, 2, 78) == self.lines[row - 5].decode("cp437")
-                   for row in range(5, 25))
-
     def wait_viewer(self, t):
-        t.wait_until(lambda: self.viewer_shown(t), what="the viewer with lines 1-20")
+        wait_window(t, screen_lines(self.lines))
 
     def open_dialog(self, t):
         t.send("p")

@@ -9,36 +9,10 @@ import tempfile
 import time
 import unittest
 
+from quoxapp import open_text, pass_title, records, screen_lines, window_shows
 from quoxterm import Term, build_path
 
-RECORD_SIZE, CHAR_OFFSET = 78, 1
 FIRST, LAST = 121, 177  # King's Quest I, 3. Complete Walk-Thru
-
-# Code page 437 glyphs of codes 1-31 (Python's cp437 codec gives controls).
-_LOW_GLYPHS = ("\u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640"
-               "\u266A\u266B\u263C\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8\u2191"
-               "\u2193\u2192\u2190\u221F\u2194\u25B2\u25BC")
-
-
-def glyph(code):
-    if code == 0:
-        return " "
-    if code < 32:
-        return _LOW_GLYPHS[code - 1]
-    if code == 127:
-        return "\u2302"
-    return bytes([code]).decode("cp437")
-
-
-def read_records(path, first, last):
-    """Records first..last of a data file as the screen shows them."""
-    with open(path, "rb") as f:
-        data = f.read()
-    lines = []
-    for r in range(first, last + 1):
-        stored = data[(r - 1) * RECORD_SIZE:r * RECORD_SIZE]
-        lines.append("".join(glyph(b - CHAR_OFFSET) for b in stored))
-    return lines
 
 
 class ViewerTest(unittest.TestCase):
@@ -46,35 +20,22 @@ class ViewerTest(unittest.TestCase):
         self.dir = tempfile.mkdtemp(prefix="quox-viewer-")
         self.data = build_path("QUOX.OVL")
         self.assertTrue(os.path.exists(self.data), "the build makes QUOX.OVL")
-        self.text = read_records(self.data, FIRST, LAST)
+        self.text = screen_lines(records(self.data, FIRST, LAST))
 
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def start(self):
         t = Term([build_path("quox")], cwd=self.dir)
-        t.wait_for("hit a key")
-        t.send("x")
-        t.wait_quiet(0.2)
-        t.send("x")
-        t.wait_for("King's Quest")
-        t.wait_quiet(0.2)
+        pass_title(t)
         return t
 
     def open_walkthrough(self, t):
-        t.key("enter")  # series 1
-        t.wait_for("King's Quest I ")
-        t.wait_quiet(0.2)
-        t.key("enter")  # game 1
-        t.wait_for("3. Complete Walk-Thru")
-        t.wait_quiet(0.2)
-        t.key("down")
-        t.key("down")
-        t.key("enter")
+        open_text(t, 1, 1, 3)
         self.wait_page(t, 1)
 
     def page_matches(self, t, top):
-        return all(t.text(row, 2, 78) == self.text[top + row - 6] for row in range(5, 25))
+        return window_shows(t, self.text, top)
 
     def wait_page(self, t, top):
         t.wait_until(lambda: self.page_matches(t, top), timeout=10,
