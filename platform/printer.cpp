@@ -1,16 +1,50 @@
-// The printer channel over libcups: raw jobs on the default destination.
+// The printer channel over libcups, loaded at the first print: raw jobs on
+// the default destination.
 #include "platform/printer.h"
 
+// Types and constants only: every libcups function is called through CupsApi.
 #include <cups/cups.h>
 
 #include <initializer_list>
 #include <string_view>
 
+#include "platform/dynlib.h"
 #include "platform/errors.h"
 
 namespace quox::platform {
 
 namespace {
+
+// The libcups functions a print calls.
+struct CupsApi {
+  decltype(&::cupsSetPasswordCB2) cupsSetPasswordCB2;
+  decltype(&::cupsGetNamedDest) cupsGetNamedDest;
+  decltype(&::cupsFreeDests) cupsFreeDests;
+  decltype(&::cupsGetOption) cupsGetOption;
+  decltype(&::cupsCreateJob) cupsCreateJob;
+  decltype(&::cupsStartDocument) cupsStartDocument;
+  decltype(&::cupsWriteRequestData) cupsWriteRequestData;
+  decltype(&::cupsFinishDocument) cupsFinishDocument;
+  decltype(&::cupsLastError) cupsLastError;
+};
+
+// libcups loaded and bound, once per run; nullptr when it is not installed
+// or lacks one of the functions.
+const CupsApi* cupsApi() {
+  static const CupsApi* api = []() -> const CupsApi* {
+    static CupsApi table;
+    void* lib = openLibrary("libcups.so.2");
+    if (lib == nullptr) return nullptr;
+    bool ok = QUOX_BIND(lib, table, cupsSetPasswordCB2) &&
+              QUOX_BIND(lib, table, cupsGetNamedDest) && QUOX_BIND(lib, table, cupsFreeDests) &&
+              QUOX_BIND(lib, table, cupsGetOption) && QUOX_BIND(lib, table, cupsCreateJob) &&
+              QUOX_BIND(lib, table, cupsStartDocument) &&
+              QUOX_BIND(lib, table, cupsWriteRequestData) &&
+              QUOX_BIND(lib, table, cupsFinishDocument) && QUOX_BIND(lib, table, cupsLastError);
+    return ok ? &table : nullptr;
+  }();
+  return api;
+}
 
 bool isOneOf(std::string_view word, std::initializer_list<std::string_view> words) {
   for (auto w : words)
@@ -24,62 +58,65 @@ int refusalError(ipp_status_t status) {
   return status == IPP_STATUS_ERROR_DEVICE ? 57 : 68;
 }
 
+// libcups would ask for a password on the terminal, under our screen;
+// without one, a server that wants it refuses the job.
+const char* noPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
+
 // A job on the destination that libcups chooses as the user's default
 // (lpoptions, CUPS_SERVER, the server's default), sent as raw data so that
 // no filter changes a byte.
 class CupsQueue : public PrintQueue {
  public:
   void startJob() override {
-    // libcups would ask for a password on the terminal, under our screen;
-    // without one, a server that wants it refuses the job.
-    cupsSetPasswordCB2([](const char*, http_t*, const char*, const char*, void*) -> const char* {
-      return nullptr;
-    }, nullptr);
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    cups_ = cupsApi();
+    if (cups_ == nullptr) throw RuntimeError(68);  // no libcups: no printer to reach
+    cups_->cupsSetPasswordCB2(&noPassword, nullptr);
+    cups_dest_t* dest = cups_->cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
     if (dest == nullptr) throw RuntimeError(68);  // no default, or no server
     int error = stateError(*dest);
     if (error != 0) {
-      cupsFreeDests(1, dest);
+      cups_->cupsFreeDests(1, dest);
       throw RuntimeError(error);
     }
     name_ = dest->name;
     // The destination's own options (an lpoptions instance) go with the
     // job, as lp sends them.
-    int jobId = cupsCreateJob(CUPS_HTTP_DEFAULT, dest->name, "QUOX", dest->num_options,
-                              dest->options);
-    cupsFreeDests(1, dest);
-    if (jobId == 0) throw RuntimeError(refusalError(cupsLastError()));
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, name_.c_str(), jobId, "QUOX", CUPS_FORMAT_RAW,
-                          1) != HTTP_STATUS_CONTINUE)
-      throw RuntimeError(refusalError(cupsLastError()));
+    int jobId = cups_->cupsCreateJob(CUPS_HTTP_DEFAULT, dest->name, "QUOX", dest->num_options,
+                                     dest->options);
+    cups_->cupsFreeDests(1, dest);
+    if (jobId == 0) throw RuntimeError(refusalError(cups_->cupsLastError()));
+    if (cups_->cupsStartDocument(CUPS_HTTP_DEFAULT, name_.c_str(), jobId, "QUOX", CUPS_FORMAT_RAW,
+                                 1) != HTTP_STATUS_CONTINUE)
+      throw RuntimeError(refusalError(cups_->cupsLastError()));
   }
 
   void write(const std::string& bytes) override {
-    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) !=
+    if (cups_->cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) !=
         HTTP_STATUS_CONTINUE)
       throw RuntimeError(25);
   }
 
   void finishJob() override {
-    ipp_status_t status = cupsFinishDocument(CUPS_HTTP_DEFAULT, name_.c_str());
+    ipp_status_t status = cups_->cupsFinishDocument(CUPS_HTTP_DEFAULT, name_.c_str());
     if (status > IPP_STATUS_OK_EVENTS_COMPLETE) throw RuntimeError(refusalError(status));
   }
 
  private:
   // What the server last heard from the printer; a job that would only wait
   // in the queue is refused with the printer's error.
-  static int stateError(const cups_dest_t& dest) {
+  int stateError(const cups_dest_t& dest) const {
     const char* accepting =
-        cupsGetOption("printer-is-accepting-jobs", dest.num_options, dest.options);
+        cups_->cupsGetOption("printer-is-accepting-jobs", dest.num_options, dest.options);
     if (accepting != nullptr && std::string_view(accepting) == "false") return 68;
-    const char* state = cupsGetOption("printer-state", dest.num_options, dest.options);
+    const char* state = cups_->cupsGetOption("printer-state", dest.num_options, dest.options);
     const char* reasons =
-        cupsGetOption("printer-state-reasons", dest.num_options, dest.options);
+        cups_->cupsGetOption("printer-state-reasons", dest.num_options, dest.options);
     int error = printerReasonsError(reasons != nullptr ? reasons : "");
     if (error == 0 && state != nullptr && std::string_view(state) == "5") error = 24;  // stopped
     return error;
   }
 
+  const CupsApi* cups_ = nullptr;
   std::string name_;
 };
 

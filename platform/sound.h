@@ -1,6 +1,8 @@
-// Square-wave tones through SDL2 audio. The audio device is opened on a
-// thread of its own, so that a slow sound server never delays the screen;
-// until it is open, and when none can be opened, tones are silent.
+// Square-wave tones through SDL2 audio. libSDL2 is loaded and the audio
+// device opened on a thread of our own at the first tone, so that neither
+// start-up nor a slow sound server ever delays the screen; the device is
+// closed again when nothing has sounded for a while. Until it is open, and
+// when none can be opened, tones are silent.
 #pragma once
 
 #include <memory>
@@ -9,8 +11,9 @@ namespace quox::platform {
 
 class Sound {
  public:
-  // Starts opening the audio device in the background.
-  Sound();
+  // Opens nothing yet: that waits for the first tone. The device is closed
+  // `idleSeconds` after the last tone has ended.
+  explicit Sound(double idleSeconds = 2.0);
   ~Sound();
   Sound(const Sound&) = delete;
   Sound& operator=(const Sound&) = delete;
@@ -20,11 +23,16 @@ class Sound {
   // what is left of its time once it opens.
   void tone(int frequency, double seconds);
 
-  // Wait until the device is open or has failed to open; true when open.
+  // Open the device if it is not open (in the background, as a tone does)
+  // and wait until it is open or has failed to open; true when open.
   bool waitReady(double timeoutSeconds);
 
   // Samples per second of the open device (0 while none is open).
   int sampleRate() const;
+
+  // True from the device opening until it is closed again and SDL audio is
+  // shut down (for tests of the idle close).
+  bool deviceOpen() const;
 
  private:
   struct State;
