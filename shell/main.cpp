@@ -64,9 +64,9 @@ int main(int argc, char** argv) {
       }
     }
     platform::closeTerminal();
-    // End as the signal would have ended us, so that a shell sees why; a
-    // lost terminal (SIGHUP) and SIGQUIT (no core dump wanted) just exit.
-    if (t.signal == SIGINT || t.signal == SIGTERM) {
+    // End as the signal would have ended us, so that a shell sees why;
+    // SIGQUIT just exits, as no core dump is wanted.
+    if (t.signal == SIGINT || t.signal == SIGTERM || t.signal == SIGHUP) {
       std::signal(t.signal, SIG_DFL);
       std::raise(t.signal);
     }
