@@ -27,7 +27,6 @@ import codecs
 import fcntl
 import os
 import select
-import signal
 import struct
 import subprocess
 import termios
@@ -36,7 +35,6 @@ import time
 from collections import namedtuple
 
 import pyte
-from pyte import modes as mo
 from pyte.screens import Char, Margins
 
 Cell = namedtuple("Cell", "char fg bg bold reverse underline blink")

@@ -168,7 +168,11 @@ class ScrollTest(unittest.TestCase):
                 self.assertIn("Line %d:" % (top + 19), t.row(24))
                 self.assertEqual(t.text(5, 1, 1) + t.text(5, 80, 1), "││")
                 if name.startswith(("Down", "Up")):
-                    self.assertIn(b"\x1b[5;24r", sent, "a scroll of the text rows")
+                    # The scroll region over the text rows is set once and kept.
+                    if name == "Down":
+                        self.assertIn(b"\x1b[5;24r", sent, "a scroll of the text rows")
+                    self.assertTrue(any(s in sent for s in (b"\x1b[S", b"\x1b[T", b"\n", b"\x1bM")),
+                                    name + ": a terminal scroll")
                     self.assertLess(len(sent), 200)
             print("bytes sent: " + ", ".join("%s %d" % kv for kv in counts.items()))
             self.assertLessEqual(counts["PgDn"], 1695)

@@ -7,7 +7,6 @@ import os
 import shutil
 import tempfile
 import termios
-import time
 import unittest
 
 from quoxterm import Term, build_path

@@ -11,7 +11,7 @@ underline."""
 import os
 
 from cupsfixture import expected_stream
-from quoxapp import records, screen_lines
+from quoxapp import records, screen_lines, window_shows
 
 FIRST, LAST = 121, 177  # King's Quest I, 3. Complete Walk-Thru
 PRINT_HEADER = " King's Quest I: Quest for the Crown"
@@ -102,10 +102,6 @@ def snapshot(t):
 
 def same_screen(t, shot):
     return snapshot(t) == shot
-
-
-def window_rows(t, shown, top):
-    return all(t.text(row, 2, 78) == shown[top + row - 6] for row in range(5, 25))
 
 
 class TypicalRequest:
@@ -256,8 +252,8 @@ class TypicalRequest:
         return shot
 
     def viewer(self):
-        t, tc = self.t, self.tc
-        t.wait_until(lambda: window_rows(t, self.shown, 1), what="records 121-140 on rows 5-24")
+        t = self.t
+        t.wait_until(lambda: window_shows(t, self.shown, 1), what="records 121-140 on rows 5-24")
         t.wait_quiet(0.3)
         for row in range(5, 25):
             self.cells(row, 2, self.shown[row - 5], "accent")
@@ -265,7 +261,7 @@ class TypicalRequest:
             self.cells(row, 80, "│", "screen")
         self.cells(3, 22, HEADING, "screen")  # the heading stays
         t.key("down")
-        t.wait_until(lambda: window_rows(t, self.shown, 2), what="records 122-141 after Down")
+        t.wait_until(lambda: window_shows(t, self.shown, 2), what="records 122-141 after Down")
         t.wait_quiet(0.3)
         for row in range(5, 25):
             self.cells(row, 2, self.shown[row - 4], "accent")
