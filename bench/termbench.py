@@ -20,28 +20,14 @@ import time
 
 sys.dont_write_bytecode = True  # keep bench/ free of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(1, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import vt  # noqa: E402
+from quoxapp import glyph  # noqa: E402  (the screen's code page 437 glyphs)
 
 FIRST_RECORD, LAST_RECORD = 3743, 4070
 RECORD_SIZE, CHAR_OFFSET = 78, 1
 BURST = 300
 IDLE_SECONDS = 3.0
-
-# Code page 437 glyphs of codes 1-31 (Python's cp437 codec gives controls).
-_LOW_GLYPHS = ("\u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640"
-               "\u266A\u266B\u263C\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8\u2191"
-               "\u2193\u2192\u2190\u221F\u2194\u25B2\u25BC")
-
-
-def cp437(code):
-    if code == 0:
-        return " "
-    if code < 32:
-        return _LOW_GLYPHS[code - 1]
-    if code == 127:
-        return "\u2302"
-    return bytes([code]).decode("cp437")
-
 
 def load_text(ovl):
     """The 328 lines of the text, 78 characters each, as the viewer shows them."""
@@ -54,7 +40,7 @@ def load_text(ovl):
         sys.exit(f"{ovl} is too short for records {FIRST_RECORD}-{LAST_RECORD}")
     lines = []
     for i in range(0, len(data), RECORD_SIZE):
-        lines.append("".join(cp437((b - CHAR_OFFSET) & 0xFF) for b in data[i:i + RECORD_SIZE]))
+        lines.append("".join(glyph((b - CHAR_OFFSET) & 0xFF) for b in data[i:i + RECORD_SIZE]))
     return lines
 
 
