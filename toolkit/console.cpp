@@ -12,9 +12,10 @@ namespace {
 
 // Timer steps of the tone: 1,193,182 / 2,048 per second.
 constexpr double kStepSeconds = 2048.0 / 1193182.0;
-// How long one empty READKEY sleeps at most, and how far the display may
-// lag behind page 0 during long work.
-constexpr int kIdleWaitMs = 250;
+// How long one empty READKEY sleeps at most (a key, a resize or a signal
+// wakes it at once), and how far the display may lag behind page 0 during
+// long work.
+constexpr int kIdleWaitMs = 60000;
 constexpr double kRefreshSeconds = 0.2;
 constexpr double kPumpSeconds = 0.005;
 
