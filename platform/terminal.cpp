@@ -320,7 +320,7 @@ std::unique_ptr<Device> openTerminal(std::string& error) {
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) scratch.resize(ws.ws_row, ws.ws_col);
   installSignals(STDOUT_FILENO, cursorReset + scratch.release() + leaveBytes(caps),
                  tty.userModes, tty.stderrCopy);
-  tty.sound = std::make_unique<Sound>();  // opens the audio device in the background
+  tty.sound = std::make_unique<Sound>();  // audio opens at the first tone
   return std::make_unique<Terminal>(utf8);
 }
 
