@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/audioprobe.h"
 #include "platform/dynlib.h"
 
 namespace quox::platform {
@@ -145,7 +146,9 @@ struct Sound::State {
       wake.wait(lock, [this] { return quit || wanted; });
       if (quit) break;
       lock.unlock();
-      if (sdl == nullptr) sdl = sdlApi();
+      // Without any sound output SDL could only fail, after loading some
+      // fifty libraries: tones stay silent instead.
+      if (sdl == nullptr && audioOutputLikely()) sdl = sdlApi();
       int haveRate = 0;
       SDL_AudioDeviceID dev = sdl != nullptr ? openDevice(haveRate) : 0;
       lock.lock();

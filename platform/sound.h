@@ -2,7 +2,8 @@
 // device opened on a thread of our own at the first tone, so that neither
 // start-up nor a slow sound server ever delays the screen; the device is
 // closed again when nothing has sounded for a while. Until it is open, and
-// when none can be opened, tones are silent.
+// when none can be opened or the machine has no sound output at all, tones
+// are silent.
 #pragma once
 
 #include <memory>
