@@ -164,3 +164,30 @@ class PrivateCups:
                 self.proc.kill()
                 self.proc.wait()
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+class DefaultPrinter:
+    """A private cupsd with a raw queue "quoxtest" to a listener, made the
+    default, for a whole test module; `skip` says why there is none."""
+
+    def __init__(self):
+        self.cups = self.listener = None
+        self.skip = cups_missing()
+        if self.skip:
+            return
+        self.listener = Listener()
+        try:
+            self.cups = PrivateCups()
+        except unittest.SkipTest as why:
+            self.skip = str(why)
+            return
+        self.cups.add_raw_queue("quoxtest", self.listener.port)
+
+    def server(self):
+        return self.cups.server if self.cups else None
+
+    def stop(self):
+        if self.cups:
+            self.cups.stop()
+        if self.listener:
+            self.listener.close()

@@ -2,6 +2,10 @@
 how the screen shows them, and the way through the title screen and the
 menus to a text in the viewer."""
 
+import os
+import shutil
+import subprocess
+
 RECORD_SIZE, CHAR_OFFSET = 78, 1
 
 # Code page 437 glyphs of codes 1-31 (Python's cp437 codec gives controls).
@@ -69,3 +73,15 @@ def window_shows(t, shown, top):
 def wait_window(t, shown, top=1):
     t.wait_until(lambda: window_shows(t, shown, top), timeout=10,
                  what="lines %d-%d on rows 5-24" % (top, top + 19))
+
+
+def private_tmpfs_missing():
+    """Why a small tmpfs in a private mount namespace (a disk that fills up)
+    cannot be had here, or None."""
+    if os.geteuid() != 0 or shutil.which("unshare") is None:
+        return "a small tmpfs needs root and unshare (a private mount namespace)"
+    probe = subprocess.run(["unshare", "-m", "--propagation", "private", "true"],
+                           capture_output=True)
+    if probe.returncode != 0:
+        return "no private mount namespace here: %s" % probe.stderr.decode().strip()
+    return None

@@ -286,7 +286,32 @@ class TermStream(pyte.Stream):
         self.use_utf8 = False
 
 
-class Term:
+class ScreenReader:
+    """Reading a pyte screen kept in self.screen (self.rows x self.cols),
+    rows and columns 1-based, under self.lock."""
+
+    def cell(self, row, col):
+        with self.lock:
+            c = self.screen.buffer[row - 1][col - 1]
+        return Cell(c.data or " ", c.fg, c.bg, c.bold, c.reverse, c.underscore,
+                    c.strikethrough)
+
+    def text(self, row, col, length):
+        with self.lock:
+            line = self.screen.buffer[row - 1]
+            return "".join((line[x].data or " ") for x in range(col - 1, col - 1 + length))
+
+    def row(self, row):
+        return self.text(row, 1, self.cols)
+
+    def screen_text(self):
+        return [self.row(r) for r in range(1, self.rows + 1)]
+
+    def dump(self):
+        return "\n".join("%2d|%s|" % (i + 1, line) for i, line in enumerate(self.screen_text()))
+
+
+class Term(ScreenReader):
     """A command running in an 80 x 25 (by default) pty, read by pyte."""
 
     def __init__(self, argv, env=None, cwd=None, rows=25, cols=80,
@@ -434,27 +459,6 @@ class Term:
     @property
     def pid(self):
         return self.proc.pid
-
-    # --- reading the screen (rows and columns 1-based) ---
-    def cell(self, row, col):
-        with self.lock:
-            c = self.screen.buffer[row - 1][col - 1]
-        return Cell(c.data or " ", c.fg, c.bg, c.bold, c.reverse, c.underscore,
-                    c.strikethrough)
-
-    def text(self, row, col, length):
-        with self.lock:
-            line = self.screen.buffer[row - 1]
-            return "".join((line[x].data or " ") for x in range(col - 1, col - 1 + length))
-
-    def row(self, row):
-        return self.text(row, 1, self.cols)
-
-    def screen_text(self):
-        return [self.row(r) for r in range(1, self.rows + 1)]
-
-    def dump(self):
-        return "\n".join("%2d|%s|" % (i + 1, line) for i, line in enumerate(self.screen_text()))
 
     def cursor(self):
         """(row, column, visible, DECSCUSR style or None), 1-based."""

@@ -6,12 +6,11 @@ written so far kept). The texts: King's Quest I "3. Complete Walk-Thru"
 
 import os
 import shutil
-import subprocess
 import tempfile
 import time
 import unittest
 
-from quoxapp import open_text, pass_title, records, screen_lines, wait_window
+from quoxapp import private_tmpfs_missing, open_text, pass_title, records, screen_lines, wait_window
 from quoxterm import Term, build_path
 
 KQ1_WALK = (1, 3, 121, 177)  # game, option, first and last record
@@ -121,12 +120,9 @@ class ExportTest(unittest.TestCase):
         self.assertEqual(os.listdir(self.dir), ["QUOX.OVL"])
 
     def test_full_disk_ends_with_error_61(self):
-        if os.geteuid() != 0 or shutil.which("unshare") is None:
-            self.skipTest("a small tmpfs needs root and unshare (a private mount namespace)")
-        probe = subprocess.run(["unshare", "-m", "--propagation", "private", "true"],
-                               capture_output=True)
-        if probe.returncode != 0:
-            self.skipTest("no private mount namespace here: %s" % probe.stderr.decode().strip())
+        why = private_tmpfs_missing()
+        if why:
+            self.skipTest(why)
         os.mkdir(os.path.join(self.dir, "SMALL"))
         # A 4 KiB tmpfs, seen only by QUOX: 51 lines fit, and 16 bytes of the
         # 52nd. The file is copied out before the tmpfs goes with the namespace.

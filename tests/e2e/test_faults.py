@@ -20,14 +20,13 @@ pty that notes `stty -g` before, while stopped and after.
 import os
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
 from cupsfixture import Listener, PrivateCups, cups_missing, expected_stream
-from quoxapp import open_text, pass_title, records, screen_lines, wait_window
+from quoxapp import private_tmpfs_missing, open_text, pass_title, records, screen_lines, wait_window
 from quoxterm import Term, build_path, cpu_seconds
 from typical import PRINT_HEADER, same_screen, snapshot
 
@@ -327,12 +326,9 @@ class HangupTest(unittest.TestCase):
 
 class FullDiskTest(unittest.TestCase):
     def test_export_to_a_full_disk_ends_with_error_61(self):
-        if os.geteuid() != 0 or shutil.which("unshare") is None:
-            self.skipTest("a small tmpfs needs root and unshare (a private mount namespace)")
-        probe = subprocess.run(["unshare", "-m", "--propagation", "private", "true"],
-                               capture_output=True)
-        if probe.returncode != 0:
-            self.skipTest("no private mount namespace here: %s" % probe.stderr.decode().strip())
+        why = private_tmpfs_missing()
+        if why:
+            self.skipTest(why)
         cwd = tempfile.mkdtemp(prefix="quox-full-")
         os.mkdir(os.path.join(cwd, "SMALL"))
 

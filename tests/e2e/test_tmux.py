@@ -9,38 +9,26 @@ import sys
 import tempfile
 import unittest
 
-from cupsfixture import Listener, PrivateCups, cups_missing
+from cupsfixture import DefaultPrinter
 from quoxterm import build_path
 from tmuxterm import TmuxTerm, tmux_missing
 from typical import TypicalRequest
 
 RUNS = [("colour", {}, True), ("monochrome scheme", {"NO_COLOR": "1"}, False)]
 
-cups = printer = None
-skip_print = None
+printing = None
 
 
 def setUpModule():
-    global cups, printer, skip_print
+    global printing
     if tmux_missing():
         raise unittest.SkipTest(tmux_missing())
-    skip_print = cups_missing()
-    if skip_print:
-        return
-    printer = Listener()
-    try:
-        cups = PrivateCups()
-    except unittest.SkipTest as why:
-        skip_print = str(why)
-        return
-    cups.add_raw_queue("quoxtest", printer.port)
+    printing = DefaultPrinter()
 
 
 def tearDownModule():
-    if cups:
-        cups.stop()
-    if printer:
-        printer.close()
+    if printing:
+        printing.stop()
 
 
 class TmuxTypicalRequestTest(unittest.TestCase):
@@ -49,19 +37,19 @@ class TmuxTypicalRequestTest(unittest.TestCase):
         self.assertTrue(os.path.exists(data), "the build makes QUOX.OVL")
         home = tempfile.mkdtemp(prefix="quox-home-")
         self.addCleanup(shutil.rmtree, home, ignore_errors=True)
-        if skip_print:
-            sys.stderr.write("\nprint step skipped (dialog left with ESC): %s\n" % skip_print)
+        if printing.skip:
+            sys.stderr.write("\nprint step skipped (dialog left with ESC): %s\n" % printing.skip)
         for name, env, colour in RUNS:
             with self.subTest(name):
                 cwd = tempfile.mkdtemp(prefix="quox-tmux-run-")
                 self.addCleanup(shutil.rmtree, cwd, ignore_errors=True)
                 shutil.copy(data, os.path.join(cwd, "QUOX.OVL"))
                 env = dict(env, HOME=home, LPDEST=None, PRINTER=None,
-                           CUPS_SERVER=cups.server if cups else None)
+                           CUPS_SERVER=printing.server())
                 with TmuxTerm([os.path.abspath(build_path("quox"))], cwd=cwd, env=env) as t:
                     self.assertEqual(t.show("#{pane_width}x#{pane_height}"), "80x25")
                     TypicalRequest(self, t, data, colour, cwd,
-                                   None if skip_print else printer).run()
+                                   None if printing.skip else printing.listener).run()
                     self.assertFalse(t.alternate_screen(), "alternate screen left")
                     self.assertTrue(t.cursor_visible(), "cursor visible again")
                 self.assertEqual(os.listdir(cwd), ["QUOX.OVL"], "nothing else in the directory")

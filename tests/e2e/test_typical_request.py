@@ -11,7 +11,7 @@ import sys
 import tempfile
 import unittest
 
-from cupsfixture import Listener, PrivateCups, cups_missing
+from cupsfixture import DefaultPrinter
 from quoxterm import Term, build_path
 from typical import TypicalRequest
 
@@ -23,29 +23,17 @@ RUNS = [
     ("terminal without colours (vt100)", "vt100", {}, False),
 ]
 
-cups = printer = None
-skip_print = None
+printing = None
 
 
 def setUpModule():
-    global cups, printer, skip_print
-    skip_print = cups_missing()
-    if skip_print:
-        return
-    printer = Listener()
-    try:
-        cups = PrivateCups()
-    except unittest.SkipTest as why:
-        skip_print = str(why)
-        return
-    cups.add_raw_queue("quoxtest", printer.port)
+    global printing
+    printing = DefaultPrinter()
 
 
 def tearDownModule():
-    if cups:
-        cups.stop()
-    if printer:
-        printer.close()
+    if printing:
+        printing.stop()
 
 
 class TypicalRequestTest(unittest.TestCase):
@@ -56,18 +44,18 @@ class TypicalRequestTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
 
     def test_typical_request(self):
-        if skip_print:
-            sys.stderr.write("\nprint step skipped (dialog left with ESC): %s\n" % skip_print)
+        if printing.skip:
+            sys.stderr.write("\nprint step skipped (dialog left with ESC): %s\n" % printing.skip)
         for name, term, env, colour in RUNS:
             with self.subTest(name):
                 cwd = tempfile.mkdtemp(prefix="quox-typical-")
                 self.addCleanup(shutil.rmtree, cwd, ignore_errors=True)
                 shutil.copy(self.data, os.path.join(cwd, "QUOX.OVL"))
                 env = dict(env, HOME=self.home, LPDEST=None, PRINTER=None,
-                           CUPS_SERVER=cups.server if cups else None)
+                           CUPS_SERVER=printing.server())
                 with Term([build_path("quox")], cwd=cwd, env=env, term=term) as t:
                     TypicalRequest(self, t, self.data, colour, cwd,
-                                   None if skip_print else printer).run()
+                                   None if printing.skip else printing.listener).run()
                     if term != "vt100":  # vt100 has no alternate screen
                         self.assertFalse(t.private_mode(1049), "alternate screen left")
                     self.assertTrue(t.cursor()[2], "cursor visible again")

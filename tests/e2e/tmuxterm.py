@@ -18,9 +18,10 @@ import shlex
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 
-from quoxterm import Cell, TermScreen, TermStream
+from quoxterm import ScreenReader, TermScreen, TermStream
 
 # quoxterm.KEYS names as tmux names them.
 TMUX_KEYS = {
@@ -36,9 +37,10 @@ def tmux_missing():
     return None if shutil.which("tmux") else "tmux is not installed (scripts/install-deps.sh)"
 
 
-class TmuxTerm:
+class TmuxTerm(ScreenReader):
     def __init__(self, argv, cwd, env=None, term="tmux-256color", rows=25, cols=80):
         self.rows, self.cols = rows, cols
+        self.lock = threading.Lock()  # ScreenReader's; one thread here
         self.dir = tempfile.mkdtemp(prefix="quox-tmux-")
         self.sock = os.path.join(self.dir, "socket")
         conf = os.path.join(self.dir, "tmux.conf")
@@ -145,23 +147,7 @@ class TmuxTerm:
         self.wait_until(lambda: self.ended() is not None, timeout, "the program to end")
         return self.ended()
 
-    # --- reading the screen (rows and columns 1-based), from the last look ---
-    def cell(self, row, col):
-        c = self.screen.buffer[row - 1][col - 1]
-        return Cell(c.data or " ", c.fg, c.bg, c.bold, c.reverse, c.underscore, c.strikethrough)
-
-    def text(self, row, col, length):
-        line = self.screen.buffer[row - 1]
-        return "".join((line[x].data or " ") for x in range(col - 1, col - 1 + length))
-
-    def row(self, row):
-        return self.text(row, 1, self.cols)
-
-    def screen_text(self):
-        return [self.row(r) for r in range(1, self.rows + 1)]
-
-    def dump(self):
-        return "\n".join("%2d|%s|" % (i + 1, l) for i, l in enumerate(self.screen_text()))
+    # Reading the screen: ScreenReader, from the last look.
 
     def cursor_visible(self):
         return self.show("#{cursor_flag}") == "1"
