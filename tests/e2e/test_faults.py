@@ -2,6 +2,7 @@
 QUOX runs as the foreground job of jobshell.py, a one-job shell inside the
 pty that notes `stty -g` before, while stopped and after.
 
+- SIGSEGV and SIGABRT in the viewer: the terminal is given back all the same.
 - SIGTERM, SIGHUP and SIGINT at the title screen, in a menu, in the viewer,
   in the print dialog and in the export dialog: the terminal modes as before,
   the cursor shown and its shape reset, the alternate screen left, the end by
@@ -18,6 +19,7 @@ pty that notes `stty -g` before, while stopped and after.
 """
 
 import os
+import resource
 import shutil
 import signal
 import sys
@@ -177,6 +179,24 @@ class SignalTest(unittest.TestCase):
 
     def test_ctrl_c_in_the_viewer(self):
         self.end_by(MONO, "viewer", signal.SIGINT, send=b"\x03")
+
+
+class CrashTest(unittest.TestCase):
+    """A crash signal still gives the terminal back before the program dies."""
+
+    def test_crash_in_the_viewer_restores_the_terminal(self):
+        # No core files: the children inherit the limit.
+        limit = resource.getrlimit(resource.RLIMIT_CORE)
+        resource.setrlimit(resource.RLIMIT_CORE, (0, limit[1]))
+        self.addCleanup(resource.setrlimit, resource.RLIMIT_CORE, limit)
+        for sig in (signal.SIGSEGV, signal.SIGABRT):
+            with self.subTest(signal=sig.name):
+                run = Run(self, COLOUR)
+                run.to_viewer()
+                os.kill(run.pid(), sig)
+                status = run.wait_end()
+                run.check_terminal_restored(sig.name + " in the viewer")
+                self.assertEqual(status, "signal %d" % sig, "ended by the signal itself")
 
 
 class StopTest(unittest.TestCase):
