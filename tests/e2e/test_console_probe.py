@@ -76,6 +76,23 @@ class ScreenTest(unittest.TestCase):
             t.wait_exit()
 
 
+class NarrowLocaleTest(unittest.TestCase):
+    def test_without_utf8_lines_use_the_line_drawing_set_and_nothing_else_is_8_bit(self):
+        with probe(lang="C") as t:
+            t.wait_for("n=0")
+            t.wait_quiet()
+            self.assertFalse(any(b >= 0x80 for b in t.output()), "only 7-bit bytes are sent")
+            self.assertEqual(t.text(12, 17, 6), "┌[S1]─")  # through the terminal's ACS set
+            self.assertEqual(t.text(15, 17, 1) + t.text(15, 30, 1), "└┘")
+            self.assertEqual(t.text(13, 17, 1), "│")
+            for code in range(256):
+                got = t.cell(2 + code // 32, 1 + code % 32).char
+                self.assertTrue(got.isascii() or "\u2500" <= got <= "\u25ff" or got in "·°±≤≥π£≠◆",
+                                "code %d shows %r" % (code, got))
+            t.send(QUIT)
+            self.assertEqual(t.wait_exit(), 0)
+
+
 class KeyTest(unittest.TestCase):
     def test_key_strings_and_f1_never_arrives(self):
         cases = [
