@@ -6,11 +6,11 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libncurses-dev libsdl2-dev libcups2-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest
   clang libclang-rt-14-dev
   python3 python3-pyte tmux less
   cups cups-client cups-daemon cups-bsd
-  valgrind locales
+  locales
 )
 
 missing=()
