@@ -65,6 +65,14 @@ def open_text(t, series, game, option):
     t.key("enter")
 
 
+def type_file_name(t, name):
+    """In the export dialog: clear the 12-cell name field and type `name`."""
+    for _ in range(12):
+        t.key("del")
+    t.send(name)
+    t.wait_for(name, row=14)
+
+
 def window_shows(t, shown, top):
     """Rows 5-24 hold screen lines top..top+19 (1-based) of `shown`."""
     return all(t.text(row, 2, 78) == shown[top + row - 6] for row in range(5, 25))

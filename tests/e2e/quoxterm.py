@@ -142,17 +142,16 @@ class TermScreen(pyte.Screen):
         self._shift(top, bottom, max(count, 1), False)
 
     def insert_lines(self, count=None):
-        count = count or 1
-        top, bottom = self._margins()
-        if top <= self.cursor.y <= bottom:
-            self._shift(self.cursor.y, bottom, count, False)
-            self.carriage_return()
+        self._shift_from_cursor(count or 1, False)
 
     def delete_lines(self, count=None):
-        count = count or 1
+        self._shift_from_cursor(count or 1, True)
+
+    def _shift_from_cursor(self, count, up):
+        """IL/DL: the rows from the cursor's to the bottom margin move."""
         top, bottom = self._margins()
         if top <= self.cursor.y <= bottom:
-            self._shift(self.cursor.y, bottom, count, True)
+            self._shift(self.cursor.y, bottom, count, up)
             self.carriage_return()
 
     # --- erasing: every cell of the range, blank in the current background

@@ -10,7 +10,7 @@ import tempfile
 import time
 import unittest
 
-from quoxapp import private_tmpfs_missing, open_text, pass_title, records, screen_lines, wait_window
+from quoxapp import type_file_name, private_tmpfs_missing, open_text, pass_title, records, screen_lines, wait_window
 from quoxterm import Term, build_path
 
 KQ1_WALK = (1, 3, 121, 177)  # game, option, first and last record
@@ -54,10 +54,7 @@ class ExportTest(unittest.TestCase):
         the viewer to come back."""
         self.open_dialog(t)
         if name is not None:
-            for _ in range(12):
-                t.key("del")
-            t.send(name)
-            t.wait_for(name, row=14)
+            type_file_name(t, name)
         t.key("enter")
         self.wait_viewer(t)
         t.wait_quiet(0.2)
@@ -99,10 +96,7 @@ class ExportTest(unittest.TestCase):
     def test_failing_name_help_then_esc(self):
         with self.start(KQ1_WALK) as t:
             self.open_dialog(t)
-            for _ in range(12):
-                t.key("del")
-            t.send("nodir/x.txt")
-            t.wait_for("nodir/x.txt", row=14)
+            type_file_name(t, "nodir/x.txt")
             bells = t.screen.bells
             t.key("enter")
             t.wait_until(lambda: t.screen.bells > bells, what="the bell")
@@ -131,10 +125,7 @@ class ExportTest(unittest.TestCase):
                 'cp SMALL/X.TXT kept.txt; exit $s', build_path("quox")]
         with self.start(KQ3_STUFF, argv) as t:
             self.open_dialog(t)
-            for _ in range(12):
-                t.key("del")
-            t.send("small/x.txt")
-            t.wait_for("small/x.txt", row=14)
+            type_file_name(t, "small/x.txt")
             t.key("enter")
             status = t.wait_exit(30)
             time.sleep(0.2)

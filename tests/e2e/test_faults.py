@@ -28,7 +28,7 @@ import time
 import unittest
 
 from cupsfixture import Listener, PrivateCups, cups_missing, expected_stream
-from quoxapp import private_tmpfs_missing, open_text, pass_title, records, screen_lines, wait_window
+from quoxapp import type_file_name, private_tmpfs_missing, open_text, pass_title, records, screen_lines, wait_window
 from quoxterm import Term, build_path, cpu_seconds
 from typical import PRINT_HEADER, same_screen, snapshot
 
@@ -364,10 +364,7 @@ class FullDiskTest(unittest.TestCase):
         t = run.t
         t.send("a")
         t.wait_for("Solution.txt", row=14)
-        for _ in range(12):
-            t.key("del")
-        t.send("small/x.txt")
-        t.wait_for("small/x.txt", row=14)
+        type_file_name(t, "small/x.txt")
         t.key("enter")
         status = run.wait_end(30)
         screen = "\n".join(t.screen_text())
