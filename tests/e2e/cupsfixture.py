@@ -121,7 +121,8 @@ class PrivateCups:
         while time.monotonic() < end:
             if self.proc.poll() is not None:
                 break
-            if self.run(["lpstat", "-r"]).returncode == 0:
+            # lpstat -r exits 0 either way; only its words tell
+            if self.run(["lpstat", "-r"]).stdout.strip() == "scheduler is running":
                 return
             time.sleep(0.2)
         try:
@@ -139,7 +140,9 @@ class PrivateCups:
         return env
 
     def run(self, argv):
-        return subprocess.run(argv, env=self.env(), capture_output=True, text=True, timeout=30)
+        """A CUPS tool against this server, its words in English."""
+        env = dict(self.env(), LC_ALL="C")
+        return subprocess.run(argv, env=env, capture_output=True, text=True, timeout=30)
 
     def add_raw_queue(self, name, device_port):
         """A raw queue printing to 127.0.0.1:device_port, made the default."""
@@ -181,7 +184,11 @@ class DefaultPrinter:
         except unittest.SkipTest as why:
             self.skip = str(why)
             return
-        self.cups.add_raw_queue("quoxtest", self.listener.port)
+        try:
+            self.cups.add_raw_queue("quoxtest", self.listener.port)
+        except BaseException:
+            self.stop()  # no cupsd left behind by a failed set-up
+            raise
 
     def server(self):
         return self.cups.server if self.cups else None
