@@ -17,7 +17,6 @@
 #include <clocale>
 #include <csignal>
 #include <cstring>
-#include <thread>
 
 #include "platform/keydecode.h"
 #include "platform/screenwriter.h"
@@ -137,8 +136,19 @@ class Terminal final : public Device {
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
   }
 
+  // A wait between tones still answers signals: a termination ends it at
+  // once, Ctrl-Z and resize are handled as at a key wait.
   void sleepFor(double seconds) override {
-    if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double>(std::max(seconds, 0.0)));
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
+      if (left.count() <= 0) return;
+      timespec ts{static_cast<time_t>(left.count() / 1'000'000'000),
+                  static_cast<long>(left.count() % 1'000'000'000)};
+      pollfd fd{signalWakeFd(), POLLIN, 0};
+      if (ppoll(&fd, 1, &ts, nullptr) > 0) handleSignals();
+    }
   }
 
   void tone(int frequency, double seconds) override {

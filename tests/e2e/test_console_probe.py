@@ -228,6 +228,21 @@ class TerminalStateTest(unittest.TestCase):
                 with open(os.path.join(d, "status")) as s:
                     self.assertEqual(s.read().strip(), status, name)
 
+    def test_a_signal_during_a_tone_ends_at_once(self):
+        # The second tone waits 28 s for the first; a SIGTERM in that wait
+        # must end the probe then, with the terminal given back. With SDL's
+        # dummy driver the audio thread is running too.
+        for name, env in [("silent", {"SDL_AUDIODRIVER": None}),
+                          ("SDL dummy audio", {"SDL_AUDIODRIVER": "dummy"})]:
+            with probe("tones", env=env) as t:
+                t.wait_for("console probe: tones")
+                t.send(b"x")
+                time.sleep(0.5)  # well into the wait
+                os.kill(t.pid, signal.SIGTERM)
+                self.assertEqual(t.wait_exit(10), 128 + signal.SIGTERM, name)
+                self.assertFalse(t.private_mode(1049), name + ": alternate screen left")
+                self.assertTrue(t.cursor()[2], name + ": cursor shown")
+
     def test_too_small_terminal_asks_to_enlarge_and_comes_back(self):
         with probe(rows=20, cols=60) as t:
             t.wait_for("at least 80 x 25")

@@ -5,6 +5,7 @@
 //   scroll  a viewer-like window (text rows 5-24, columns 2-79); Down and Up
 //           scroll it by one line, PgDn rewrites all 20 lines
 //   cursor  a visible cursor; u underline (7-7), b block (0-8), h hide, s show
+//   tones   after a key, two tones of 28 s each, then the key wait again
 // Ctrl+X ends the probe with status 0. A termination signal ends it with
 // 128 + the signal, a run-time error with the error number.
 #include <cstdio>
@@ -59,7 +60,9 @@ void screenMode() {
   // Windows of frame styles 0-4, interiors rows 13-14.
   for (int style = 0; style < 5; ++style) {
     int left = 2 + style * 16;
-    MAKEWIND(13, left, 14, left + 11, style, 15, style + 1, 0, 0, "S" + std::to_string(style));
+    std::string title = "S";
+    title += std::to_string(style);
+    MAKEWIND(13, left, 14, left + 11, style, 15, style + 1, 0, 0, title);
   }
   std::vector<std::string> seen;
   int count = 0;
@@ -136,6 +139,19 @@ void cursorMode() {
   }
 }
 
+void tonesMode() {
+  CLEARTEXT();
+  WRITEAT("console probe: tones", 1, 1, 0x07);
+  for (;;) {
+    std::string key = waitKey();
+    if (key.size() == 1 && key[0] == kQuit) return;
+    WRITEAT("sounding", 2, 1, 0x07);
+    TONE(300, 500);  // returns at once
+    TONE(400, 500);  // waits for the first one
+    WRITEAT("done    ", 2, 1, 0x07);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,6 +170,8 @@ int main(int argc, char** argv) {
       scrollMode();
     } else if (mode == "cursor") {
       cursorMode();
+    } else if (mode == "tones") {
+      tonesMode();
     } else {
       screenMode();
     }
