@@ -34,7 +34,11 @@ std::string trimBlanks(const std::string& s) {
 // The heading of row 3: the trimmed game name and the subtitle, centred in
 // columns 2-79 with any odd blank falling to the right.
 std::string optionHeading(const std::string& gameName, const std::string& gameSubtitle) {
-  std::string heading = " " + trimBlanks(gameName) + ": " + gameSubtitle + " ";
+  std::string heading(1, ' ');
+  heading += trimBlanks(gameName);
+  heading += ": ";
+  heading += gameSubtitle;
+  heading += ' ';
   int pad = (78 - static_cast<int>(heading.size())) / 2;
   return std::string(pad > 0 ? pad : 0, ' ') + heading;
 }

@@ -10,7 +10,10 @@ const std::string kFormFeed = "\f";
 
 // A number as printed: sign (blank when not negative), digits, one blank.
 std::string printedNumber(int n) {
-  return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n) + " ";
+  std::string s(1, n < 0 ? '-' : ' ');
+  s += std::to_string(n < 0 ? -n : n);
+  s += ' ';
+  return s;
 }
 
 }  // namespace
@@ -24,9 +27,12 @@ std::string printHeaderText(const std::string& gameName, const std::string& game
 std::string printHeaderLine(const std::string& headerText, int page) {
   // A text longer than 70 (none in the catalogue) is cut, so that "Page "
   // keeps column 72.
-  std::string line = " " + headerText.substr(0, 70);
+  std::string line(1, ' ');
+  line += headerText.substr(0, 70);
   line.resize(71, ' ');
-  return line + "Page " + printedNumber(page);
+  line += "Page ";
+  line += printedNumber(page);
+  return line;
 }
 
 std::vector<std::string> printStream(const TextStore& TextLines, const std::string& headerText,

@@ -61,7 +61,7 @@ void drawHelp(int attr) {
     return r;
   };
   WRITEAT(" Keys and their functions:", 3, 3, attr);
-  WRITEAT(" " + repeat(doubleLine, 26), 4, 3, attr);
+  WRITEAT(std::string(1, ' ').append(repeat(doubleLine, 26)), 4, 3, attr);
   // The blanks put "[PgUp]" and "[PgDn]" both at column 44.
   WRITEAT(" [" + up + "] = Scroll up" + std::string(25, ' ') + "[PgUp] = Quick up", 7, 3, attr);
   WRITEAT(" [" + down + "] = Scroll down" + std::string(23, ' ') + "[PgDn] = Quick down", 8, 3,

@@ -240,7 +240,10 @@ void strayFiles(const fs::path& dir, const std::vector<RecordRange>& ranges, Pro
 // either left as it was or holds the whole new file.
 bool writeAtomically(const fs::path& path, const std::string& bytes) {
   fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  std::string pattern = (parent / ("." + path.filename().string() + ".XXXXXX")).string();
+  std::string hidden = ".";
+  hidden += path.filename().string();
+  hidden += ".XXXXXX";
+  std::string pattern = (parent / hidden).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   int fd = ::mkstemp(name.data());

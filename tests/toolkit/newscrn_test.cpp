@@ -104,8 +104,9 @@ TEST_F(Slots, ShortLengthFieldRestoresOnlyThatMuch) {
 }
 
 TEST_F(Slots, OverlongLengthFieldNeverWritesPastTheScreen) {
-  std::vector<std::uint8_t> file = {0xFD, 0x00, 0xB8, 0, 0, 0xFF, 0xFF};
-  file.resize(7 + 0xFFFF, 'q');
+  std::vector<std::uint8_t> file(7 + 0xFFFF, 'q');
+  const std::uint8_t header[] = {0xFD, 0x00, 0xB8, 0, 0, 0xFF, 0xFF};
+  std::copy(std::begin(header), std::end(header), file.begin());
   platform::writeWholeFile("Big.PIC", file);
   videoPage(1)[0] = 0x55;
   LOADSCRN("Big");
