@@ -69,6 +69,14 @@ def source_path(*parts):
     return os.path.join(os.environ.get("QUOX_SOURCE_DIR", "."), *parts)
 
 
+# SGR codes that set or clear one attribute. pyte has no blink field, so
+# blink (5/25) is carried in strikethrough.
+SGR_FLAGS = {1: ("bold", True), 22: ("bold", False), 3: ("italics", True),
+             23: ("italics", False), 4: ("underscore", True), 24: ("underscore", False),
+             5: ("strikethrough", True), 25: ("strikethrough", False),
+             7: ("reverse", True), 27: ("reverse", False)}
+
+
 class TermScreen(pyte.Screen):
     """pyte's Screen plus what ncurses sends that pyte 0.8 lacks: SU/SD
     (CSI n S / CSI n T), REP (CSI n b), the alternate screen (?1049, ?47,
@@ -224,26 +232,9 @@ class TermScreen(pyte.Screen):
             i += 1
             if n == 0:
                 a.update(self.default_char._asdict())
-            elif n == 1:
-                a["bold"] = True
-            elif n == 22:
-                a["bold"] = False
-            elif n == 3:
-                a["italics"] = True
-            elif n == 23:
-                a["italics"] = False
-            elif n == 4:
-                a["underscore"] = True
-            elif n == 24:
-                a["underscore"] = False
-            elif n == 5:
-                a["strikethrough"] = True  # carries blink; pyte has no field for it
-            elif n == 25:
-                a["strikethrough"] = False
-            elif n == 7:
-                a["reverse"] = True
-            elif n == 27:
-                a["reverse"] = False
+            elif n in SGR_FLAGS:
+                field, value = SGR_FLAGS[n]
+                a[field] = value
             elif 30 <= n <= 37:
                 a["fg"] = n - 30
             elif n == 39:
