@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 namespace quox {
 
@@ -17,6 +19,12 @@ RuntimeError::RuntimeError(int number, int line)
       number_(number),
       line_(line),
       module_(currentModule) {}
+
+RuntimeError& RuntimeError::about(std::string subject, std::string cause) {
+  subject_ = std::move(subject);
+  cause_ = std::move(cause);
+  return *this;
+}
 
 std::string errorText(int number) {
   switch (number) {
@@ -109,8 +117,18 @@ std::string fatalReport(const RuntimeError& error) {
   return report;
 }
 
+std::string systemMessage(int err) {
+  // strerrordesc_np is the untranslated text, whatever the locale.
+  const char* text = strerrordesc_np(err);
+  return text != nullptr ? text : "Unknown error " + std::to_string(err);
+}
+
 void throwFileError(int err, int line) {
   throw RuntimeError(errnoToRuntimeError(err), line);
+}
+
+void throwFileError(int err, const std::string& subject, int line) {
+  throw RuntimeError(errnoToRuntimeError(err), line).about(subject, systemMessage(err));
 }
 
 }  // namespace quox

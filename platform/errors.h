@@ -19,10 +19,18 @@ class RuntimeError : public std::runtime_error {
   // "QUOX", "MAKEWIND" or "NEWSCRN": the module that was running.
   const std::string& module() const { return module_; }
 
+  // What failed (a file's path or a printer's name) and why, in English, for
+  // the explaining line after the German report; empty where nobody said.
+  const std::string& subject() const { return subject_; }
+  const std::string& cause() const { return cause_; }
+  RuntimeError& about(std::string subject, std::string cause = {});
+
  private:
   int number_;
   int line_;
   std::string module_;
+  std::string subject_;
+  std::string cause_;
 };
 
 // Marks the module that code below runs in, for the error report.
@@ -51,7 +59,12 @@ int printerErrnoToRuntimeError(int err);
 // an Adresse XXXX:XXXX", CR LF.
 std::string fatalReport(const RuntimeError& error);
 
+// The system's message for errno `err` in the C locale ("No space left on device").
+std::string systemMessage(int err);
+
 // Throws the run-time error for errno `err` (a file operation).
 [[noreturn]] void throwFileError(int err, int line = __builtin_LINE());
+// The same, naming the file, with the system's message as the cause.
+[[noreturn]] void throwFileError(int err, const std::string& subject, int line = __builtin_LINE());
 
 }  // namespace quox

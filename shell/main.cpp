@@ -13,24 +13,20 @@
 #include "platform/files.h"
 #include "platform/terminal.h"
 #include "shell/mainloop.h"
+#include "shell/options.h"
 #include "shell/scheme.h"
 #include "shell/showtitle.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
   using namespace quox;
-  if (argc > 1) {
-    std::string arg = argv[1];
-    if (arg == "--help" || arg == "-h") {
-      std::printf("Usage: quox\nReads walk-through texts from QUOX.OVL in the current directory.\n"
-                  "See quox(6) for the keys.\n");
-      return 0;
-    }
-    if (arg == "--version") {
-      std::printf("quox 1.3\n");
-      return 0;
-    }
+  ParsedCommandLine parsed = parseCommandLine(argc, argv);
+  if (!parsed.run) {
+    std::FILE* out = parsed.exitStatus == 0 ? stdout : stderr;
+    std::fwrite(parsed.output.data(), 1, parsed.output.size(), out);
+    return parsed.exitStatus;
   }
+  commandLine = parsed.options;
   std::string error;
   auto terminal = platform::openTerminal(error);
   if (!terminal) {
