@@ -343,8 +343,9 @@ int put(const fs::path& ovl, const std::vector<std::string>& files, const TextOp
                  ec ? ec.message().c_str() : errno ? std::strerror(errno) : "not a regular file");
     return 1;
   }
-  if (::access(target.c_str(), W_OK) != 0) {
-    std::fprintf(stderr, "quoxpack: %s: %s\n", ovl.string().c_str(), std::strerror(errno));
+  // A file marked read-only is not replaced, even where the rename would be allowed.
+  if ((info.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
+    std::fprintf(stderr, "quoxpack: %s: read-only, not written\n", ovl.string().c_str());
     return 1;
   }
   auto data = readDataFile(ovl);

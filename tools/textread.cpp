@@ -33,10 +33,11 @@ std::optional<char32_t> nextChar(const std::string& text, std::size_t& i) {
   return ch;
 }
 
-bool validUtf8(const std::string& text) {
+// Where text stops being UTF-8, or npos when all of it is.
+std::size_t firstNonUtf8(const std::string& text) {
   for (std::size_t i = 0; i < text.size();)
-    if (!nextChar(text, i)) return false;
-  return true;
+    if (!nextChar(text, i)) return i;
+  return std::string::npos;
 }
 
 // The lines of a file: CR LF, LF, a lone CR and a form feed each end a line;
@@ -166,10 +167,16 @@ std::optional<std::vector<std::string>> READTEXT(const std::string& bytes, const
                                                  const TextOptions& options, Problems& problems) {
   std::string text = bytes;
   if (!text.empty() && text.back() == kEndOfFile) text.pop_back();
+  std::size_t broken = firstNonUtf8(text);
   bool cp437 = options.encoding == Encoding::Cp437 ||
-               (options.encoding == Encoding::Detect && !validUtf8(text));
-  if (cp437) std::fprintf(stderr, "quoxpack: %s: read as code page 437\n", where.c_str());
-  else if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);  // a byte order mark, as some editors write
+               (options.encoding == Encoding::Detect && broken != std::string::npos);
+  if (cp437 && broken != std::string::npos) {
+    std::size_t line = splitLines(text.substr(0, broken + 1)).size();
+    std::fprintf(stderr, "quoxpack: %s: read as code page 437 (not UTF-8 from line %zu)\n",
+                 where.c_str(), line);
+  } else if (cp437) {
+    std::fprintf(stderr, "quoxpack: %s: read as code page 437\n", where.c_str());
+  } else if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);  // a byte order mark, as some editors write
   std::vector<std::string> lines;
   bool ok = true;
   auto fileLines = splitLines(text);
