@@ -158,9 +158,17 @@ void strayFiles(const fs::path& dir, const std::vector<RecordRange>& ranges, Pro
   }
 }
 
+// Who owns a file that is written over.
+struct Owner {
+  uid_t uid;
+  gid_t gid;
+};
+
 // Write bytes to path through a temporary file beside it, so that path is
-// either left as it was or holds the whole new file.
-bool writeAtomically(const fs::path& path, const std::string& bytes, mode_t mode = 0644) {
+// either left as it was or holds the whole new file, with the given
+// permission bits and, where allowed, the owner of the file it replaces.
+bool writeAtomically(const fs::path& path, const std::string& bytes, mode_t mode = 0644,
+                     std::optional<Owner> owner = std::nullopt) {
   fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   std::string hidden = ".";
   hidden += path.filename().string();
@@ -184,6 +192,9 @@ bool writeAtomically(const fs::path& path, const std::string& bytes, mode_t mode
     else data += n, left -= static_cast<std::size_t>(n);
   }
   int err = errno;
+  if (ok && owner && ::fchown(fd, owner->uid, owner->gid) != 0) {
+    // Not allowed to keep the owner: the file becomes the writer's, as with any editor.
+  }
   ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   if (!ok) err = errno;
   if (::close(fd) != 0 && ok) ok = false, err = errno;
@@ -335,12 +346,17 @@ std::optional<RecordRange> rangeNamed(const std::string& name) {
 }
 
 int put(const fs::path& ovl, const std::vector<std::string>& files, const TextOptions& options) {
+  // Through a symbolic link, the file it names is the one replaced.
   std::error_code ec;
   fs::path target = fs::is_symlink(ovl, ec) ? fs::canonical(ovl, ec) : ovl;
   struct stat info;
-  if (ec || ::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (ec || ::stat(target.c_str(), &info) != 0) {
     std::fprintf(stderr, "quoxpack: %s: %s\n", ovl.string().c_str(),
-                 ec ? ec.message().c_str() : errno ? std::strerror(errno) : "not a regular file");
+                 ec ? ec.message().c_str() : std::strerror(errno));
+    return 1;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    std::fprintf(stderr, "quoxpack: %s: not a data file\n", ovl.string().c_str());
     return 1;
   }
   // A file marked read-only is not replaced, even where the rename would be allowed.
@@ -379,7 +395,7 @@ int put(const fs::path& ovl, const std::vector<std::string>& files, const TextOp
     std::fprintf(stderr, "quoxpack: %s not written\n", ovl.string().c_str());
     return 1;
   }
-  return writeAtomically(target, *data, info.st_mode & 07777) ? 0 : 1;
+  return writeAtomically(target, *data, info.st_mode & 07777, {{info.st_uid, info.st_gid}}) ? 0 : 1;
 }
 
 // The run that CHOICE names: series/game/kind as in QUOX's menus, or a file name.

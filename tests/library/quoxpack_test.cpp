@@ -8,7 +8,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "console_test.h"
@@ -511,6 +513,14 @@ TEST_F(QuoxPack, PutReplacesOneRunAndLeavesEveryOtherByte) {
   EXPECT_TRUE(put.substr(to) == sample.substr(to));
   EXPECT_EQ(recordsOf(put, 121, 177), asRecords({"\xc9\xcd\xbb", "\xc8\xcd\xbc     Walk"}, 57));
   EXPECT_EQ(fs::status("QUOX.OVL").permissions(), fs::perms(0640));
+  if (::geteuid() == 0) {  // only root can give a file away, and keeps its owner when putting
+    ASSERT_EQ(::chown("QUOX.OVL", 65534, 65534), 0);
+    ASSERT_EQ(pack("put QUOX.OVL mine/0121-0177.txt").status, 0);
+    struct stat info;
+    ASSERT_EQ(::stat("QUOX.OVL", &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+  }
   EXPECT_EQ(othersThan({"sample.ovl", "QUOX.OVL", "mine"}), std::vector<std::string>{});
 
   // Putting back the sample's text gives back the sample, byte for byte;
