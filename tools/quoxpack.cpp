@@ -86,6 +86,7 @@ const char* kHelp =
     "Examples:\n"
     "  quoxpack build --wrap texts QUOX.OVL       texts from DOS, long lines wrapped\n"
     "  quoxpack put QUOX.OVL 0121-0177.txt        one new text into QUOX.OVL\n"
+    "  quoxpack put --encoding cp437 QUOX.OVL 0121-0177.txt  bytes 1-31 as glyphs\n"
     "  quoxpack show QUOX.OVL 1/1/3 | grep Save   search one text\n"
     "  quoxpack ranges QUOX.OVL                   which texts are still blank\n"
     "\n"

@@ -1,9 +1,9 @@
 """Texts as people have them, packed by quoxpack and read in the viewer: a
-DOS map in code page 437 (CR LF, tabs, box lines, Ctrl-Z at the end) as
-King's Quest I "2. All Area Maps", a UTF-8 walk-through 17 lines shorter
-than its run as "3. Complete Walk-Thru" (the filling lines scroll like the
-others), and a 95-character line wrapped by --wrap as "1. List and Location
-of Objects"."""
+UTF-8 walk-through 17 lines shorter than its run as King's Quest I "3.
+Complete Walk-Thru" (the filling lines scroll like the others) and a
+95-character line wrapped by --wrap as "1. List and Location of Objects",
+both built; then a DOS map in code page 437 (CR LF, tabs, box lines, Ctrl-Z
+at the end) put into the built file as "2. All Area Maps"."""
 
 import os
 import shutil
@@ -51,26 +51,30 @@ class PackedTextsTest(unittest.TestCase):
         cls.dir = tempfile.mkdtemp(prefix="quox-texts-")
         texts = os.path.join(cls.dir, "texts")
         shutil.copytree(source_path("data", "sample"), texts)
-        with open(os.path.join(texts, "0178-0218.txt"), "wb") as f:
-            f.write(DOS_MAP)
         with open(os.path.join(texts, "0121-0177.txt"), "w", encoding="utf-8") as f:
             f.write("".join(line + "\n" for line in WALK))
         with open(os.path.join(texts, "0219-0241.txt"), "w", encoding="utf-8") as f:
             f.write("Objects\n%s\nend\n" % LONG)
         assert len(LONG) == 95
+        cls.dos_map = os.path.join(cls.dir, "dos", "0178-0218.txt")
+        os.mkdir(os.path.dirname(cls.dos_map))
+        with open(cls.dos_map, "wb") as f:
+            f.write(DOS_MAP)
         cls.run_dir = os.path.join(cls.dir, "run")
         os.mkdir(cls.run_dir)
-        cls.pack = subprocess.run(
-            [build_path("quoxpack"), "build", "--wrap", texts,
-             os.path.join(cls.run_dir, "QUOX.OVL")],
-            capture_output=True, text=True)
+        data = os.path.join(cls.run_dir, "QUOX.OVL")
+        cls.build = subprocess.run([build_path("quoxpack"), "build", "--wrap", texts, data],
+                                   capture_output=True, text=True)
+        cls.put = subprocess.run([build_path("quoxpack"), "put", data, cls.dos_map],
+                                 capture_output=True, text=True)
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.dir, ignore_errors=True)
 
     def setUp(self):
-        self.assertEqual(self.pack.returncode, 0, self.pack.stderr)
+        self.assertEqual(self.build.returncode, 0, self.build.stderr)
+        self.assertEqual(self.put.returncode, 0, self.put.stderr)
 
     def view(self, option, shown):
         t = Term([build_path("quox")], cwd=self.run_dir)
@@ -79,10 +83,11 @@ class PackedTextsTest(unittest.TestCase):
         wait_window(t, shown)
         return t
 
-    def test_pack_names_the_code_page_437_file(self):
-        self.assertEqual(self.pack.stderr.strip().splitlines(),
-                         ["quoxpack: %s: read as code page 437 (not UTF-8 from line 3)"
-                          % os.path.join(self.dir, "texts", "0178-0218.txt")])
+    def test_only_the_code_page_437_file_is_named(self):
+        self.assertEqual(self.build.stderr, "")
+        self.assertEqual(self.put.stderr,
+                         "quoxpack: %s: read as code page 437 (not UTF-8 from line 3)\n"
+                         % self.dos_map)
 
     def test_dos_map_shows_its_box_lines(self):
         shown = padded(DOS_SCREEN, 41)
