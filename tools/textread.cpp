@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "library/dataformat.h"
 #include "platform/cp437.h"
@@ -14,6 +15,7 @@ constexpr int kTabStop = 8;
 constexpr std::size_t kMaxIndent = 40;  // wrapped lines keep an indent shorter than this
 constexpr char kEndOfFile = 0x1A;       // Ctrl-Z, which DOS editors wrote after the text
 constexpr char kFormFeed = 0x0C;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // U+FEFF, which some editors put first
 constexpr int kTab = -1;                // what a character reader returns for a tab
 
 // One UTF-8 character from text at i (advanced past it); nullopt if broken.
@@ -170,13 +172,13 @@ std::optional<std::vector<std::string>> READTEXT(const std::string& bytes, const
   std::size_t broken = firstNonUtf8(text);
   bool cp437 = options.encoding == Encoding::Cp437 ||
                (options.encoding == Encoding::Detect && broken != std::string::npos);
-  if (cp437 && broken != std::string::npos) {
-    std::size_t line = splitLines(text.substr(0, broken + 1)).size();
+  if (cp437 && broken != std::string::npos)
     std::fprintf(stderr, "quoxpack: %s: read as code page 437 (not UTF-8 from line %zu)\n",
-                 where.c_str(), line);
-  } else if (cp437) {
+                 where.c_str(), splitLines(text.substr(0, broken + 1)).size());
+  else if (cp437)
     std::fprintf(stderr, "quoxpack: %s: read as code page 437\n", where.c_str());
-  } else if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);  // a byte order mark, as some editors write
+  else if (text.starts_with(kByteOrderMark))
+    text.erase(0, kByteOrderMark.size());
   std::vector<std::string> lines;
   bool ok = true;
   auto fileLines = splitLines(text);
