@@ -1,5 +1,5 @@
-// quoxpack: makes, unpacks and checks the data file QUOX.OVL from one UTF-8
-// text file per run of records of the index.
+// quoxpack: makes, changes, unpacks and checks the data file QUOX.OVL from
+// one text file per run of records of the index.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,9 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "library/catalogue.h"
 #include "library/dataformat.h"
 #include "library/textrange.h"
 #include "platform/cp437.h"
+#include "tools/textread.h"
 
 namespace fs = std::filesystem;
 
@@ -28,35 +30,65 @@ using quox::charOffset;
 using quox::kRecordSize;
 using quox::kRecordsUsed;
 using quox::RecordRange;
+using quox::pack::Problems;
+using quox::pack::TextOptions;
 
 const char* kUsage =
-    "Usage: quoxpack build DIR OUT     make the data file OUT from the texts in DIR\n"
-    "       quoxpack extract OVL DIR   write the texts of the data file OVL into DIR\n"
-    "       quoxpack check OVL         tell whether OVL holds every text QUOX reads\n"
-    "       quoxpack ranges            list the texts: file name, lines, choices\n"
-    "       quoxpack --help\n";
+    "Usage: quoxpack build [OPTIONS] DIR OUT  make the data file OUT from DIR's texts\n"
+    "       quoxpack put [OPTIONS] OVL FILE   put the texts FILE... into the file OVL\n"
+    "       quoxpack extract OVL DIR          write the texts of OVL into DIR\n"
+    "       quoxpack show OVL CHOICE          print one text of OVL (CHOICE as 1/1/3)\n"
+    "       quoxpack check OVL                tell whether QUOX can read every text\n"
+    "       quoxpack ranges [OVL]             list the runs: name, lines, choices\n"
+    "       quoxpack --help\n"
+    "OPTIONS: --encoding utf8|cp437 (how texts are read), --wrap (break long lines)\n";
 
 const char* kHelp =
     "\n"
     "QUOX reads its texts from QUOX.OVL: records of 78 bytes, one screen line\n"
     "each, every code page 437 character code stored plus 1. Each choice of\n"
     "series, game and kind of text reads one run of records; several choices\n"
-    "share a run. quoxpack keeps each run as one UTF-8 text file named by its\n"
-    "first and last record, e.g. 0121-0177.txt (57 lines); `quoxpack ranges`\n"
+    "share a run. quoxpack keeps each run as one text file named by its first\n"
+    "and last record, e.g. 0121-0177.txt (up to 57 lines); `quoxpack ranges`\n"
     "lists all 63 of them.\n"
     "\n"
-    "build   Every run needs its file, with exactly as many lines as the run\n"
-    "        has records. A line holds at most 78 characters and is padded with\n"
-    "        blanks. Allowed are the characters of code page 437 as they look on\n"
-    "        screen (box lines, accented letters, and glyphs such as \xe2\x98\xba for\n"
-    "        code 1), except code 255 (no-break space, U+00A0), which the offset\n"
-    "        would push past a byte. Control characters (U+0000-U+001F, U+007F:\n"
-    "        tab, carriage return, ...) are refused: write the glyph instead.\n"
+    "build   Every run needs its file. A text file is UTF-8 or code page 437:\n"
+    "        a file that is not valid UTF-8 is read as code page 437, every byte\n"
+    "        its code (0xC9 0xCD 0xBB is \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97, 0x01 is \xe2\x98\xba), and named on stderr\n"
+    "        (\"read as code page 437\"). CR LF, LF, a lone CR and a form feed end\n"
+    "        a line; a tab is blanks up to the next multiple of 8 columns; a\n"
+    "        Ctrl-Z (0x1A) at the very end is dropped. A text with fewer lines\n"
+    "        than its run is filled with blank lines; blank lines at its end do\n"
+    "        not count; one with more is refused. A line holds at most 78\n"
+    "        characters (trailing blanks aside) and is padded with blanks.\n"
+    "        Allowed are the characters of code page 437 as they look on screen\n"
+    "        (box lines, accented letters, and glyphs such as \xe2\x98\xba for code 1),\n"
+    "        except code 255 (no-break space, U+00A0), which the offset\n"
+    "        would push past a byte, and code 0. In UTF-8 other control characters\n"
+    "        (U+0000-U+001F, U+007F) are refused: write the glyph instead.\n"
     "        Nothing is written to OUT unless every file is right.\n"
-    "extract Writes each run's file into DIR (made if missing), trailing blanks\n"
-    "        removed, so that build gives back the same bytes.\n"
+    "        --encoding utf8|cp437  read every file in that encoding\n"
+    "        --wrap  break a line longer than 78 characters at its last blank\n"
+    "                that fits; the rest goes on the next line, indented like it\n"
+    "put     Replaces the runs of the files given, named like the files of build\n"
+    "        (the same options), in OVL; all other records stay as they are.\n"
+    "        Nothing is written unless every file is right.\n"
+    "extract Writes each run's file into DIR (made if missing), in UTF-8 with\n"
+    "        trailing blanks removed, so that build gives back the same bytes.\n"
+    "show    Prints the text of CHOICE (series/game/kind as QUOX numbers them in\n"
+    "        its menus, or a file name such as 0121-0177.txt) in UTF-8, trailing\n"
+    "        blanks and blank lines at the end removed.\n"
     "check   Reports every run whose records are missing or hold a byte that\n"
     "        does not decode.\n"
+    "ranges  With OVL, tells for each run whether it holds text, only blanks,\n"
+    "        or is missing because OVL ends before it.\n"
+    "\n"
+    "Examples:\n"
+    "  quoxpack build --wrap texts QUOX.OVL       texts from DOS, long lines wrapped\n"
+    "  quoxpack put QUOX.OVL 0121-0177.txt        one new text into QUOX.OVL\n"
+    "  quoxpack put --encoding cp437 QUOX.OVL 0121-0177.txt  bytes 1-31 as glyphs\n"
+    "  quoxpack show QUOX.OVL 1/1/3 | grep Save   search one text\n"
+    "  quoxpack ranges QUOX.OVL                   which texts are still blank\n"
     "\n"
     "Exit status: 0 success, 1 a file is wrong, 2 wrong usage.\n";
 
@@ -91,89 +123,6 @@ std::string choicesOf(const RecordRange& r) {
   return out.empty() ? "every choice without a text of its own" : out;
 }
 
-std::string describe(char32_t ch) {
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(ch));
-  std::string out = code;
-  if (ch == U'\t') return out + " (tab)";
-  if (ch == U'\r') return out + " (carriage return)";
-  if (ch == 0xA0) return out + " (no-break space)";
-  if (ch >= 0x20 && ch != 0x7F && !(ch >= 0x80 && ch < 0xA0))
-    out += " '" + quox::platform::utf8Encode(ch) + "'";
-  return out;
-}
-
-// Errors collected while reading the texts, each "where: what".
-struct Problems {
-  std::vector<std::string> list;
-  void add(const std::string& where, const std::string& what) { list.push_back(where + ": " + what); }
-  bool any() const { return !list.empty(); }
-  // The first 20, so that one wrong setting (say CR LF line ends) stays readable.
-  void print() const {
-    std::size_t shown = std::min<std::size_t>(list.size(), 20);
-    for (std::size_t i = 0; i < shown; ++i) std::fprintf(stderr, "quoxpack: %s\n", list[i].c_str());
-    if (list.size() > shown)
-      std::fprintf(stderr, "quoxpack: ... and %zu more problems\n", list.size() - shown);
-  }
-};
-
-// One UTF-8 character from text at i (advanced past it); nullopt if broken.
-std::optional<char32_t> nextChar(const std::string& text, std::size_t& i) {
-  unsigned char b = static_cast<unsigned char>(text[i]);
-  int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-  if (extra < 0 || i + extra >= text.size()) return std::nullopt;
-  char32_t ch = extra == 0 ? b : b & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    unsigned char c = static_cast<unsigned char>(text[i + k]);
-    if ((c & 0xC0) != 0x80) return std::nullopt;
-    ch = (ch << 6) | (c & 0x3F);
-  }
-  static const char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-  if (ch < kLeast[extra] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return std::nullopt;
-  i += extra + 1;
-  return ch;
-}
-
-// One text line as a stored record, or a problem naming where it went wrong.
-std::optional<std::string> encodeLine(const std::string& line, const std::string& where,
-                                      Problems& problems) {
-  std::string record;
-  std::size_t i = 0;
-  int column = 0;
-  while (i < line.size()) {
-    ++column;
-    std::string at = where + ":" + std::to_string(column);
-    auto ch = nextChar(line, i);
-    if (!ch) {
-      problems.add(at, "not valid UTF-8");
-      return std::nullopt;
-    }
-    if (*ch < 0x20 || *ch == 0x7F) {
-      problems.add(at, "control character " + describe(*ch) +
-                           " cannot be stored; write its code page 437 glyph instead");
-      return std::nullopt;
-    }
-    auto code = quox::platform::unicodeToCp437(*ch);
-    if (!code) {
-      problems.add(at, "character " + describe(*ch) + " has no code page 437 form");
-      return std::nullopt;
-    }
-    if (*code + charOffset > 255) {
-      problems.add(at, "character " + describe(*ch) + " is code " + std::to_string(*code) +
-                           ", which the data file cannot store");
-      return std::nullopt;
-    }
-    record += static_cast<char>(*code + charOffset);
-  }
-  if (column > kRecordSize) {
-    problems.add(where, "line is " + std::to_string(column) + " characters long; at most " +
-                            std::to_string(kRecordSize) + " fit");
-    return std::nullopt;
-  }
-  record.append(kRecordSize - record.size(), static_cast<char>(' ' + charOffset));
-  return record;
-}
-
 std::optional<std::string> readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -183,44 +132,19 @@ std::optional<std::string> readFile(const fs::path& path) {
   return s.str();
 }
 
-// Lines of a text file: split at LF, a final LF ends the last line.
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-// The stored records of one run from its file, appended to `out`.
-void packText(const fs::path& dir, const RecordRange& range, std::string& out, Problems& problems) {
-  fs::path path = dir / fileNameOf(range);
+// The stored records of one run from the text file at path, or nullopt
+// with the problems added.
+std::optional<std::string> packFile(const fs::path& path, const RecordRange& range,
+                                    const TextOptions& options, Problems& problems) {
   std::string where = path.string();
-  std::error_code ec;
-  if (!fs::exists(path, ec)) {
-    problems.add(where, "missing: records " + std::to_string(range.first) + "-" +
-                            std::to_string(range.last) + " need this file of " +
-                            std::to_string(lineTotal(range)) + " lines");
-    return;
-  }
   auto text = readFile(path);
   if (!text) {
     problems.add(where, std::string("cannot be read: ") + std::strerror(errno));
-    return;
+    return std::nullopt;
   }
-  auto lines = splitLines(*text);
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    auto record = encodeLine(lines[n], where + ":" + std::to_string(n + 1), problems);
-    if (record) out += *record;
-  }
-  if (static_cast<int>(lines.size()) != lineTotal(range))
-    problems.add(where, "has " + std::to_string(lines.size()) + " lines; records " +
-                            std::to_string(range.first) + "-" + std::to_string(range.last) +
-                            " need " + std::to_string(lineTotal(range)));
+  auto lines = quox::pack::READTEXT(*text, where, options, problems);
+  if (!lines) return std::nullopt;
+  return quox::pack::RUNRECORDS(*lines, range, where, problems);
 }
 
 // Text files in dir that are named like no run, most likely typing errors.
@@ -236,9 +160,17 @@ void strayFiles(const fs::path& dir, const std::vector<RecordRange>& ranges, Pro
   }
 }
 
+// Who owns a file that is written over.
+struct Owner {
+  uid_t uid;
+  gid_t gid;
+};
+
 // Write bytes to path through a temporary file beside it, so that path is
-// either left as it was or holds the whole new file.
-bool writeAtomically(const fs::path& path, const std::string& bytes) {
+// either left as it was or holds the whole new file, with the given
+// permission bits and, where allowed, the owner of the file it replaces.
+bool writeAtomically(const fs::path& path, const std::string& bytes, mode_t mode = 0644,
+                     std::optional<Owner> owner = std::nullopt) {
   fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   std::string hidden = ".";
   hidden += path.filename().string();
@@ -262,7 +194,10 @@ bool writeAtomically(const fs::path& path, const std::string& bytes) {
     else data += n, left -= static_cast<std::size_t>(n);
   }
   int err = errno;
-  ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+  if (ok && owner && ::fchown(fd, owner->uid, owner->gid) != 0) {
+    // Not allowed to keep the owner: the file becomes the writer's, as with any editor.
+  }
+  ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   if (!ok) err = errno;
   if (::close(fd) != 0 && ok) ok = false, err = errno;
   if (ok && std::rename(name.data(), path.c_str()) != 0) ok = false, err = errno;
@@ -273,7 +208,7 @@ bool writeAtomically(const fs::path& path, const std::string& bytes) {
   return ok;
 }
 
-int build(const fs::path& dir, const fs::path& out) {
+int build(const fs::path& dir, const fs::path& out, const TextOptions& options) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
     std::fprintf(stderr, "quoxpack: %s: not a directory\n", dir.string().c_str());
@@ -283,13 +218,30 @@ int build(const fs::path& dir, const fs::path& out) {
   Problems problems;
   strayFiles(dir, ranges, problems);
   std::string bytes;
-  for (const auto& range : ranges) packText(dir, range, bytes, problems);
+  for (const auto& range : ranges) {
+    fs::path path = dir / fileNameOf(range);
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+      problems.add(path.string(), "missing: records " + std::to_string(range.first) + "-" +
+                                      std::to_string(range.last) + " need this file (up to " +
+                                      std::to_string(lineTotal(range)) + " lines)");
+      continue;
+    }
+    if (auto records = packFile(path, range, options, problems)) bytes += *records;
+  }
   if (problems.any()) {
     problems.print();
     std::fprintf(stderr, "quoxpack: %s not written\n", out.string().c_str());
     return 1;
   }
   return writeAtomically(out, bytes) ? 0 : 1;
+}
+
+// The whole data file, or nullopt with the reason on stderr.
+std::optional<std::string> readDataFile(const fs::path& ovl) {
+  auto data = readFile(ovl);
+  if (!data) std::fprintf(stderr, "quoxpack: %s: %s\n", ovl.string().c_str(), std::strerror(errno));
+  return data;
 }
 
 // The problem with the stored records of one run, or "" when there is none.
@@ -312,11 +264,8 @@ std::string recordProblem(const std::string& data, const RecordRange& range) {
 }
 
 int check(const fs::path& ovl) {
-  auto data = readFile(ovl);
-  if (!data) {
-    std::fprintf(stderr, "quoxpack: %s: %s\n", ovl.string().c_str(), std::strerror(errno));
-    return 1;
-  }
+  auto data = readDataFile(ovl);
+  if (!data) return 1;
   int bad = 0;
   for (const auto& range : textRanges()) {
     std::string problem = recordProblem(*data, range);
@@ -349,11 +298,8 @@ std::optional<std::string> decodeRecord(const std::string& stored) {
 }
 
 int extract(const fs::path& ovl, const fs::path& dir) {
-  auto data = readFile(ovl);
-  if (!data) {
-    std::fprintf(stderr, "quoxpack: %s: %s\n", ovl.string().c_str(), std::strerror(errno));
-    return 1;
-  }
+  auto data = readDataFile(ovl);
+  if (!data) return 1;
   // Decode everything first: a file that cannot be unpacked leaves DIR alone.
   std::vector<std::pair<fs::path, std::string>> texts;
   Problems problems;
@@ -392,11 +338,181 @@ int extract(const fs::path& ovl, const fs::path& dir) {
   return 0;
 }
 
-int ranges() {
+// The run a file name such as 0121-0177.txt (with or without a directory)
+// stands for.
+std::optional<RecordRange> rangeNamed(const std::string& name) {
+  std::string base = fs::path(name).filename().string();
   for (const auto& r : textRanges())
-    std::printf("%s  %3d lines  %s\n", fileNameOf(r).c_str(), lineTotal(r), choicesOf(r).c_str());
+    if (fileNameOf(r) == base) return r;
+  return std::nullopt;
+}
+
+int put(const fs::path& ovl, const std::vector<std::string>& files, const TextOptions& options) {
+  // Through a symbolic link, the file it names is the one replaced.
+  std::error_code ec;
+  fs::path target = fs::is_symlink(ovl, ec) ? fs::canonical(ovl, ec) : ovl;
+  struct stat info;
+  if (ec || ::stat(target.c_str(), &info) != 0) {
+    std::fprintf(stderr, "quoxpack: %s: %s\n", ovl.string().c_str(),
+                 ec ? ec.message().c_str() : std::strerror(errno));
+    return 1;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    std::fprintf(stderr, "quoxpack: %s: not a data file\n", ovl.string().c_str());
+    return 1;
+  }
+  // A file marked read-only is not replaced, even where the rename would be allowed.
+  if ((info.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
+    std::fprintf(stderr, "quoxpack: %s: read-only, not written\n", ovl.string().c_str());
+    return 1;
+  }
+  auto data = readDataFile(ovl);
+  if (!data) return 1;
+  Problems problems;
+  std::set<std::string> seen;
+  for (const auto& file : files) {
+    auto range = rangeNamed(file);
+    if (!range) {
+      problems.add(file, "no run of records has this name (see `quoxpack ranges`)");
+      continue;
+    }
+    if (!seen.insert(fileNameOf(*range)).second) {
+      problems.add(file, "a text for records " + std::to_string(range->first) + "-" +
+                             std::to_string(range->last) + " is given twice");
+      continue;
+    }
+    auto records = packFile(file, *range, options, problems);
+    if (!records) continue;
+    std::size_t start = static_cast<std::size_t>(range->first - 1) * kRecordSize;
+    if (start + records->size() > data->size()) {
+      problems.add(ovl.string(), "holds " + std::to_string(data->size() / kRecordSize) +
+                                     " records, not records " + std::to_string(range->first) + "-" +
+                                     std::to_string(range->last) + "; make it whole with build");
+      continue;
+    }
+    data->replace(start, records->size(), *records);
+  }
+  if (problems.any()) {
+    problems.print();
+    std::fprintf(stderr, "quoxpack: %s not written\n", ovl.string().c_str());
+    return 1;
+  }
+  return writeAtomically(target, *data, info.st_mode & 07777, {{info.st_uid, info.st_gid}}) ? 0 : 1;
+}
+
+// The run that CHOICE names: series/game/kind as in QUOX's menus, or a file name.
+std::optional<RecordRange> choiceRange(const std::string& choice) {
+  if (auto named = rangeNamed(choice)) return named;
+  int series, game, kind;
+  char end;
+  if (std::sscanf(choice.c_str(), "%d/%d/%d%c", &series, &game, &kind, &end) != 3) return std::nullopt;
+  const auto& catalogue = quox::GameCatalogue;
+  if (series < 1 || series > static_cast<int>(catalogue.size()) || game < 1 ||
+      game > static_cast<int>(catalogue[series - 1].games.size()) || kind < 1 || kind > 5)
+    return std::nullopt;
+  return quox::TEXTRANGE(series * 100 + game * 10 + kind);
+}
+
+int show(const fs::path& ovl, const std::string& choice) {
+  auto range = choiceRange(choice);
+  if (!range) {
+    std::fprintf(stderr, "quoxpack: %s: no such choice; give series/game/kind, e.g. 1/1/3, or a"
+                 " file name that `quoxpack ranges` lists\n", choice.c_str());
+    return 2;
+  }
+  auto data = readDataFile(ovl);
+  if (!data) return 1;
+  std::string problem = recordProblem(*data, *range);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "quoxpack: %s: text %s: %s\n", ovl.string().c_str(),
+                 fileNameOf(*range).c_str(), problem.c_str());
+    return 1;
+  }
+  std::vector<std::string> lines;
+  for (int r = range->first; r <= range->last; ++r) {
+    std::string codes = data->substr(static_cast<std::size_t>(r - 1) * kRecordSize, kRecordSize);
+    for (char& c : codes) c = static_cast<char>(static_cast<unsigned char>(c) - charOffset);
+    std::string line = quox::platform::cp437ToUtf8(codes);  // code 0 shows as a blank
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(line);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  for (const auto& line : lines) std::printf("%s\n", line.c_str());
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// What a run of the data file holds: "text", "blank" (only blanks, as QUOX
+// shows them) or "missing" (the file ends before its last record).
+const char* runState(const std::string& data, const RecordRange& range) {
+  std::size_t start = static_cast<std::size_t>(range.first - 1) * kRecordSize;
+  std::size_t end = static_cast<std::size_t>(range.last) * kRecordSize;
+  if (end > data.size()) return "missing";
+  for (std::size_t i = start; i < end; ++i) {
+    int code = static_cast<unsigned char>(data[i]) - charOffset;
+    if (code != ' ' && code != 0) return "text";
+  }
+  return "blank";
+}
+
+int ranges(const std::optional<fs::path>& ovl) {
+  std::optional<std::string> data;
+  if (ovl && !(data = readDataFile(*ovl))) return 1;
+  for (const auto& r : textRanges()) {
+    std::printf("%s  %3d lines  %s", fileNameOf(r).c_str(), lineTotal(r), choicesOf(r).c_str());
+    std::printf(data ? "  %s\n" : "\n", data ? runState(*data, r) : "");
+  }
   std::printf("(choices are series/game/option, as numbered in QUOX's menus)\n");
+  if (data)
+    std::printf("(text: the run holds text; blank: only blanks; missing: %s ends before it)\n",
+                ovl->string().c_str());
   return 0;
+}
+
+// The command line split into the command, its options and its operands.
+struct CommandLine {
+  std::string command;
+  std::vector<std::string> operands;
+  TextOptions options;
+  bool textOptions = false;  // --encoding or --wrap given
+};
+
+std::optional<CommandLine> parse(const std::vector<std::string>& args) {
+  if (args.empty()) return std::nullopt;
+  CommandLine line{args[0], {}, {}, false};
+  bool optionsEnd = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (optionsEnd || !a.starts_with("--")) {
+      line.operands.push_back(a);
+    } else if (a == "--") {
+      optionsEnd = true;
+    } else if (a == "--wrap") {
+      line.options.wrap = line.textOptions = true;
+    } else if (a == "--encoding" || a.starts_with("--encoding=")) {
+      std::string name = a.size() > 10 ? a.substr(11) : i + 1 < args.size() ? args[++i] : "";
+      if (name == "utf8" || name == "utf-8") line.options.encoding = quox::pack::Encoding::Utf8;
+      else if (name == "cp437") line.options.encoding = quox::pack::Encoding::Cp437;
+      else return std::nullopt;
+      line.textOptions = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return line;
+}
+
+int dispatch(const CommandLine& c) {
+  const auto& op = c.operands;
+  if (c.command == "build" && op.size() == 2) return build(op[0], op[1], c.options);
+  if (c.command == "put" && op.size() >= 2)
+    return put(op[0], std::vector<std::string>(op.begin() + 1, op.end()), c.options);
+  if (c.textOptions) return -1;
+  if (c.command == "extract" && op.size() == 2) return extract(op[0], op[1]);
+  if (c.command == "show" && op.size() == 2) return show(op[0], op[1]);
+  if (c.command == "check" && op.size() == 1) return check(op[0]);
+  if (c.command == "ranges" && op.size() <= 1)
+    return ranges(op.empty() ? std::nullopt : std::optional<fs::path>(op[0]));
+  return -1;
 }
 
 }  // namespace
@@ -407,10 +523,9 @@ int main(int argc, char** argv) {
     std::printf("%s%s", kUsage, kHelp);
     return 0;
   }
-  if (args.size() == 3 && args[0] == "build") return build(args[1], args[2]);
-  if (args.size() == 3 && args[0] == "extract") return extract(args[1], args[2]);
-  if (args.size() == 2 && args[0] == "check") return check(args[1]);
-  if (args.size() == 1 && args[0] == "ranges") return ranges();
+  auto line = parse(args);
+  int status = line ? dispatch(*line) : -1;
+  if (status >= 0) return status;
   std::fprintf(stderr, "%s", kUsage);
   return 2;
 }

@@ -8,7 +8,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "console_test.h"
@@ -128,6 +130,7 @@ TEST_F(QuoxPack, EveryFaultInTheTextsIsNamedAndNothingIsWritten) {
     const char* name;
     Spoil spoil;
     std::string message;
+    std::string options = "";
   } cases[] = {
       {"line of 79 characters",
        [](const fs::path& d) {
@@ -150,44 +153,44 @@ TEST_F(QuoxPack, EveryFaultInTheTextsIsNamedAndNothingIsWritten) {
          writeLines(d / "0001-0012.txt", l);
        },
        "0001-0012.txt:1:2: character U+00A0 (no-break space) is code 255, which the data file cannot store"},
-      {"tab",
+      {"control character in UTF-8",
        [](const fs::path& d) {
          auto l = linesOf(d / "3743-4070.txt");
-         l[327] = "x\ty";
+         l[327] = "x\ty\x01";
          writeLines(d / "3743-4070.txt", l);
        },
-       "3743-4070.txt:328:2: control character U+0009 (tab) cannot be stored"},
-      {"CR LF line end",
+       "3743-4070.txt:328:10: control character U+0001 cannot be stored"},
+      {"Ctrl-Z before the end of a UTF-8 text",
        [](const fs::path& d) {
          auto l = linesOf(d / "0023-0032.txt");
-         l[1] += "\r";
+         l[1] += "\x1a";
          writeLines(d / "0023-0032.txt", l);
+         spit(d / "0023-0032.txt", slurp(d / "0023-0032.txt") + "\x1a");
        },
-       "0023-0032.txt:2:78: control character U+000D (carriage return)"},
-      {"broken UTF-8",
+       "0023-0032.txt:2:78: control character U+001A cannot be stored"},
+      {"broken UTF-8 when UTF-8 is asked for",
        [](const fs::path& d) {
          auto l = linesOf(d / "0023-0032.txt");
          l[0] = "ab\xc3";
          writeLines(d / "0023-0032.txt", l);
        },
-       "0023-0032.txt:1:3: not valid UTF-8"},
-      {"a line too few",
-       [](const fs::path& d) {
-         auto l = linesOf(d / "0121-0177.txt");
-         l.pop_back();
-         writeLines(d / "0121-0177.txt", l);
-       },
-       "0121-0177.txt: has 56 lines; records 121-177 need 57"},
+       "0023-0032.txt:1:3: not valid UTF-8", "--encoding utf8"},
+      {"code 0 in code page 437",
+       [](const fs::path& d) { spit(d / "0023-0032.txt", std::string("ab\0c\r\n", 6)); },
+       "0023-0032.txt:1:3: byte 0x00 is code 0", "--encoding=cp437"},
+      {"code 255 in code page 437",
+       [](const fs::path& d) { spit(d / "0023-0032.txt", "\xc9\xcd\xbb\r\nab\xff\r\n"); },
+       "0023-0032.txt:2:3: character U+00A0 (no-break space) is code 255"},
       {"a line too many",
        [](const fs::path& d) {
          auto l = linesOf(d / "4071-4080.txt");
-         l.push_back("");
+         l.push_back("eleven");
          writeLines(d / "4071-4080.txt", l);
        },
-       "4071-4080.txt: has 11 lines; records 4071-4080 need 10"},
+       "4071-4080.txt: 1 line too many: the text has 11 lines, records 4071-4080 hold 10"},
       {"missing text",
        [](const fs::path& d) { fs::remove(d / "3483-3505.txt"); },
-       "3483-3505.txt: missing: records 3483-3505 need this file of 23 lines"},
+       "3483-3505.txt: missing: records 3483-3505 need this file (up to 23 lines)"},
       {"misnamed text",
        [](const fs::path& d) { fs::rename(d / "0033-0120.txt", d / "33-120.txt"); },
        "33-120.txt: no run of records has this name"},
@@ -196,14 +199,14 @@ TEST_F(QuoxPack, EveryFaultInTheTextsIsNamedAndNothingIsWritten) {
     fs::remove_all("texts");
     copySample("texts");
     c.spoil("texts");
-    Result fresh = pack("build texts out.ovl");
+    Result fresh = pack("build " + c.options + " texts out.ovl");
     EXPECT_EQ(fresh.status, 1) << c.name;
     EXPECT_NE(fresh.err.find(c.message), std::string::npos) << c.name << ":\n" << fresh.err;
     EXPECT_NE(fresh.err.find("out.ovl not written"), std::string::npos) << c.name;
     EXPECT_FALSE(fs::exists("out.ovl")) << c.name;
 
     spit("old.ovl", "old");
-    Result over = pack("build texts old.ovl");
+    Result over = pack("build " + c.options + " texts old.ovl");
     EXPECT_EQ(over.status, 1) << c.name;
     EXPECT_EQ(slurp("old.ovl"), "old") << c.name;
     EXPECT_EQ(othersThan({"texts", "old.ovl"}), std::vector<std::string>{}) << c.name;
@@ -279,11 +282,351 @@ TEST_F(QuoxPack, UsageAndHelp) {
   EXPECT_EQ(pack("frobnicate a b").status, 2);
   Result help = pack("--help");
   EXPECT_EQ(help.status, 0);
-  for (const char* word : {"build DIR OUT", "extract OVL DIR", "check OVL", "tab", "U+00A0"})
+  for (const char* word : {"build [OPTIONS] DIR OUT", "extract OVL DIR", "check OVL", "tab", "U+00A0",
+                           "put [OPTIONS] OVL FILE", "show OVL CHOICE", "ranges [OVL]",
+                           "--encoding utf8|cp437", "--wrap", "read as code page 437",
+                           "quoxpack put QUOX.OVL 0121-0177.txt", "quoxpack show QUOX.OVL 1/1/3"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   Result ranges = pack("ranges");
   EXPECT_EQ(ranges.status, 0);
   EXPECT_NE(ranges.out.find("0121-0177.txt   57 lines  1/1/3"), std::string::npos) << ranges.out;
+}
+
+// Records first..last of a data file as code page 437 codes.
+std::vector<std::string> recordsOf(const std::string& ovl, int first, int last) {
+  std::vector<std::string> out;
+  for (int r = first; r <= last; ++r) {
+    std::string codes = ovl.substr(static_cast<std::size_t>(r - 1) * kRecordSize, kRecordSize);
+    for (char& c : codes) c = static_cast<char>(static_cast<unsigned char>(c) - charOffset);
+    out.push_back(codes);
+  }
+  return out;
+}
+
+// Lines of codes as the records hold them: each filled with blanks, and
+// blank records after them up to `total`.
+std::vector<std::string> asRecords(const std::vector<std::string>& lines, int total) {
+  std::vector<std::string> out;
+  for (int n = 0; n < total; ++n) {
+    std::string line = n < static_cast<int>(lines.size()) ? lines[n] : "";
+    line.resize(kRecordSize, ' ');
+    out.push_back(line);
+  }
+  return out;
+}
+
+// The sample texts with the file `name` replaced by `bytes`.
+void sampleWith(const fs::path& dir, const std::string& name, const std::string& bytes) {
+  fs::copy(kSample, dir, fs::copy_options::recursive);
+  spit(dir / name, bytes);
+}
+
+TEST_F(QuoxPack, DosTextInCodePage437IsReadAsDosShowedIt) {
+  // A map as a DOS editor saved it: CR LF, tabs, box lines, a form feed,
+  // a lone CR, codes below 32 as glyphs and Ctrl-Z after the last line.
+  const std::string dos =
+      "KING'S QUEST I\tMAPS\r\n"
+      "\tindented by a tab\r\n"
+      "a\tb\tc\r\n"
+      "\xc9\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcb\xcd\xcd\xcd\xbb\r\n"
+      "\xba M\x84rchen  \xba\x01\x02 \xba\r\n"
+      "\xc8\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xca\xcd\xcd\xcd\xbc\r\n"
+      "arrow \x1a house \x7f\r\n"
+      "lone CR\rnext\r\n"
+      "page one\r\n\x0cpage two\x0c\r\n"
+      "last\r\n\x1a";
+  const std::vector<std::string> expected = {
+      "KING'S QUEST I  MAPS",
+      "        indented by a tab",
+      "a       b       c",
+      "\xc9\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcb\xcd\xcd\xcd\xbb",
+      "\xba M\x84rchen  \xba\x01\x02 \xba",
+      "\xc8\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xca\xcd\xcd\xcd\xbc",
+      "arrow \x1a house \x7f",
+      "lone CR",
+      "next",
+      "page one",
+      "",
+      "page two",
+      "last",
+  };
+  sampleWith("texts", "0178-0218.txt", dos);
+  Result r = pack("build texts a.ovl");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "quoxpack: texts/0178-0218.txt: read as code page 437 (not UTF-8 from line 4)\n");
+  std::string a = slurp("a.ovl");
+  EXPECT_EQ(a.size(), static_cast<std::size_t>(kRecordsUsed * kRecordSize));
+  EXPECT_EQ(recordsOf(a, 178, 218), asRecords(expected, 41));
+
+  Result shown = pack("show a.ovl 1/1/2");
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  std::string utf8;
+  for (const auto& line : expected) utf8 += platform::cp437ToUtf8(line) + "\n";
+  EXPECT_EQ(shown.out, utf8);
+  EXPECT_NE(shown.out.find("\u2551 M\u00e4rchen  \u2551\u263a\u263b \u2551\n"), std::string::npos);
+
+  // Asked for UTF-8, the same file is refused where it stops being UTF-8.
+  r = pack("build --encoding utf8 texts b.ovl");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("texts/0178-0218.txt:4:1: not valid UTF-8"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists("b.ovl"));
+}
+
+TEST_F(QuoxPack, Utf8TextWithLfIsReadAsUtf8) {
+  const std::string text =
+      "M\u00e4rchen \u2554\u2550\u2557 \u263a\n"
+      "\ttab\n"
+      "12345678\tnine\n"
+      "plain\n";
+  sampleWith("texts", "0178-0218.txt", "\xef\xbb\xbf" + text);  // with a byte order mark
+  Result r = pack("build texts a.ovl");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");  // no note: the file is UTF-8
+  EXPECT_EQ(recordsOf(slurp("a.ovl"), 178, 218),
+            asRecords({"M\x84rchen \xc9\xcd\xbb \x01", "        tab", "12345678        nine", "plain"}, 41));
+  // Forced to code page 437, the same bytes are each their own code.
+  r = pack("put --encoding cp437 a.ovl texts/0178-0218.txt");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "quoxpack: texts/0178-0218.txt: read as code page 437\n");
+  EXPECT_EQ(recordsOf(slurp("a.ovl"), 178, 178)[0].substr(0, 5), "\xef\xbb\xbfM\xc3");
+}
+
+TEST_F(QuoxPack, ShortTextsAreFilledAndTrailingBlankLinesDoNotCount) {
+  std::vector<std::string> forty;
+  for (int n = 1; n <= 40; ++n) forty.push_back("line " + std::to_string(n));
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<std::string> records;
+  } cases[] = {
+      {"17 lines short of the run of 57", forty, asRecords(forty, 57)},
+      {"empty file", {}, asRecords({}, 57)},
+      {"57 lines, then blank lines beyond the run",
+       [&] {
+         auto l = forty;
+         l.resize(57, "x");
+         for (int n = 0; n < 6; ++n) l.push_back(n % 2 ? "" : "    ");
+         return l;
+       }(),
+       asRecords([&] { auto l = forty; l.resize(57, "x"); return l; }(), 57)},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all("texts");
+    copySample("texts");
+    writeLines("texts/0121-0177.txt", c.lines);
+    Result r = pack("build texts a.ovl");
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+    std::string a = slurp("a.ovl");
+    EXPECT_EQ(recordsOf(a, 121, 177), c.records) << c.name;
+    EXPECT_EQ(a.size(), static_cast<std::size_t>(kRecordsUsed * kRecordSize)) << c.name;
+    EXPECT_EQ(pack("check a.ovl").status, 0) << c.name;
+  }
+}
+
+TEST_F(QuoxPack, TooLongATextIsRefusedSayingByHowMuch) {
+  std::vector<std::string> sixty;
+  for (int n = 1; n <= 60; ++n) sixty.push_back("line " + std::to_string(n));
+  copySample("texts");
+  writeLines("texts/0121-0177.txt", sixty);
+  Result r = pack("build texts a.ovl");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("texts/0121-0177.txt: 3 lines too many: the text has 60 lines, "
+                       "records 121-177 hold 57"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists("a.ovl"));
+}
+
+TEST_F(QuoxPack, LongLinesAreRefusedOrWrapped) {
+  const std::string x95(95, 'x');
+  const std::string words = "   The quick brown fox jumps over the lazy dog, then it runs on through "
+                            "the night to the river.";
+  ASSERT_EQ(words.size(), 95u);
+  struct Case {
+    const char* name;
+    std::string line;
+    std::vector<std::string> wrapped;
+  } cases[] = {
+      {"words, indented by three",
+       words,
+       {"   The quick brown fox jumps over the lazy dog, then it runs on through the",
+        "   night to the river."}},
+      {"one word of 95 letters", x95, {std::string(78, 'x'), std::string(17, 'x')}},
+      {"a blank at column 79", std::string(78, 'a') + " " + std::string(16, 'b'),
+       {std::string(78, 'a'), std::string(16, 'b')}},
+      {"blanks from column 79 on", std::string(78, 'a') + "     " + std::string(12, 'b'),
+       {std::string(78, 'a'), std::string(12, 'b')}},
+      {"an indent and a word too long", "    " + std::string(91, 'w'),
+       {"    " + std::string(74, 'w'), "    " + std::string(17, 'w')}},
+      {"an indent of 40 is not kept", std::string(40, ' ') + "forty " + std::string(49, 'z'),
+       {std::string(40, ' ') + "forty", std::string(49, 'z')}},
+      {"wrapped twice", "  " + std::string(60, 'a') + " " + std::string(60, 'b') + " " +
+                            std::string(60, 'c'),
+       {"  " + std::string(60, 'a'), "  " + std::string(60, 'b'), "  " + std::string(60, 'c')}},
+      {"trailing blanks are no length", "short" + std::string(90, ' '), {"short"}},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all("texts");
+    sampleWith("texts", "0013-0022.txt", "first\n" + c.line + "\nlast\n");
+    Result refused = pack("build texts a.ovl");
+    Result wrapped = pack("build --wrap texts a.ovl");
+    ASSERT_EQ(wrapped.status, 0) << c.name << ": " << wrapped.err;
+    std::vector<std::string> lines{"first"};
+    lines.insert(lines.end(), c.wrapped.begin(), c.wrapped.end());
+    lines.push_back("last");
+    EXPECT_EQ(recordsOf(slurp("a.ovl"), 13, 22), asRecords(lines, 10)) << c.name;
+    if (c.wrapped.size() == 1) {
+      EXPECT_EQ(refused.status, 0) << c.name;
+      continue;
+    }
+    EXPECT_EQ(refused.status, 1) << c.name;
+    EXPECT_NE(refused.err.find("texts/0013-0022.txt:2: line is " +
+                               std::to_string(c.line.find_last_not_of(' ') + 1) +
+                               " characters long; at most 78 fit"),
+              std::string::npos)
+        << c.name << ": " << refused.err;
+  }
+  // The lines a wrap makes count against the run.
+  fs::remove_all("texts");
+  sampleWith("texts", "0013-0022.txt", std::string(9, '\n') + x95 + "\n");
+  Result r = pack("build --wrap texts b.ovl");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("1 line too many: the text has 11 lines, records 13-22 hold 10"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST_F(QuoxPack, PutReplacesOneRunAndLeavesEveryOtherByte) {
+  ASSERT_EQ(pack("build '" + kSample.string() + "' sample.ovl").status, 0);
+  const std::string sample = slurp("sample.ovl");
+  fs::copy_file("sample.ovl", "QUOX.OVL");
+  fs::permissions("QUOX.OVL", fs::perms(0640));
+  fs::create_directory("mine");
+  spit("mine/0121-0177.txt", "\xc9\xcd\xbb\r\n\xc8\xcd\xbc\tWalk\r\n\x1a");
+  Result r = pack("put QUOX.OVL mine/0121-0177.txt");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("mine/0121-0177.txt: read as code page 437"), std::string::npos) << r.err;
+  std::string put = slurp("QUOX.OVL");
+  ASSERT_EQ(put.size(), sample.size());
+  const std::size_t from = 120 * kRecordSize, to = 177 * kRecordSize;
+  EXPECT_TRUE(put.substr(0, from) == sample.substr(0, from));
+  EXPECT_TRUE(put.substr(to) == sample.substr(to));
+  EXPECT_EQ(recordsOf(put, 121, 177), asRecords({"\xc9\xcd\xbb", "\xc8\xcd\xbc     Walk"}, 57));
+  EXPECT_EQ(fs::status("QUOX.OVL").permissions(), fs::perms(0640));
+  if (::geteuid() == 0) {  // only root can give a file away, and keeps its owner when putting
+    ASSERT_EQ(::chown("QUOX.OVL", 65534, 65534), 0);
+    ASSERT_EQ(pack("put QUOX.OVL mine/0121-0177.txt").status, 0);
+    struct stat info;
+    ASSERT_EQ(::stat("QUOX.OVL", &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+  }
+  EXPECT_EQ(othersThan({"sample.ovl", "QUOX.OVL", "mine"}), std::vector<std::string>{});
+
+  // Putting back the sample's text gives back the sample, byte for byte;
+  // through a symbolic link, the file it names changes and the link stays.
+  fs::create_symlink("QUOX.OVL", "link.ovl");
+  r = pack("put link.ovl '" + (kSample / "0121-0177.txt").string() + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(slurp("QUOX.OVL") == sample);
+  EXPECT_TRUE(fs::is_symlink("link.ovl"));
+}
+
+TEST_F(QuoxPack, PutWritesNothingUnlessEveryFileIsRight) {
+  ASSERT_EQ(pack("build '" + kSample.string() + "' QUOX.OVL").status, 0);
+  const std::string sample = slurp("QUOX.OVL");
+  fs::create_directory("mine");
+  spit("mine/0121-0177.txt", "good\n");
+  spit("mine/0219-0241.txt", std::string(79, 'y') + "\n");
+  spit("mine/0001-0013.txt", "misnamed\n");
+  spit("short.ovl", sample.substr(0, 100 * kRecordSize));
+  struct Case {
+    const char* name;
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"one file wrong", "QUOX.OVL mine/0121-0177.txt mine/0219-0241.txt",
+       "mine/0219-0241.txt:1: line is 79 characters long"},
+      {"a name of no run", "QUOX.OVL mine/0121-0177.txt mine/0001-0013.txt",
+       "mine/0001-0013.txt: no run of records has this name"},
+      {"one run twice", "QUOX.OVL mine/0121-0177.txt mine/../mine/0121-0177.txt",
+       "a text for records 121-177 is given twice"},
+      {"a file missing", "QUOX.OVL mine/0121-0177.txt mine/0178-0218.txt",
+       "mine/0178-0218.txt: cannot be read"},
+      {"a data file too short", "short.ovl mine/0121-0177.txt",
+       "short.ovl: holds 100 records, not records 121-177"},
+  };
+  for (const auto& c : cases) {
+    Result r = pack("put " + c.args);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ":\n" << r.err;
+    EXPECT_NE(r.err.find(" not written"), std::string::npos) << c.name << ":\n" << r.err;
+    EXPECT_TRUE(slurp("QUOX.OVL") == sample) << c.name;
+    EXPECT_EQ(slurp("short.ovl").size(), 100u * kRecordSize) << c.name;
+    EXPECT_EQ(othersThan({"QUOX.OVL", "mine", "short.ovl"}), std::vector<std::string>{}) << c.name;
+  }
+  // A data file it may not write over stays as it is; so does a missing one.
+  fs::permissions("QUOX.OVL", fs::perms(0444));
+  Result r = pack("put QUOX.OVL mine/0121-0177.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("QUOX.OVL: read-only, not written"), std::string::npos) << r.err;
+  EXPECT_TRUE(slurp("QUOX.OVL") == sample);
+  EXPECT_EQ(pack("put none.ovl mine/0121-0177.txt").status, 1);
+  EXPECT_FALSE(fs::exists("none.ovl"));
+  EXPECT_EQ(pack("put QUOX.OVL").status, 2);
+  EXPECT_EQ(pack("put --bogus QUOX.OVL mine/0121-0177.txt").status, 2);
+}
+
+TEST_F(QuoxPack, ShowPrintsOneText) {
+  ASSERT_EQ(pack("build '" + kSample.string() + "' QUOX.OVL").status, 0);
+  const std::string walkthrough = slurp(kSample / "0121-0177.txt");
+  struct Case {
+    const char* choice;
+    std::string text;
+  } cases[] = {
+      {"1/1/3", walkthrough},
+      {"0121-0177.txt", walkthrough},
+      {"5/1/1", slurp(kSample / "0001-0012.txt")},  // a choice without a text of its own
+      {"10/1/4", slurp(kSample / "3743-4070.txt")},
+  };
+  for (const auto& c : cases) {
+    Result r = pack(std::string("show QUOX.OVL ") + c.choice);
+    EXPECT_EQ(r.status, 0) << c.choice << ": " << r.err;
+    EXPECT_TRUE(r.out == c.text) << c.choice << ":\n" << r.out;
+  }
+  for (const char* unknown : {"1/1/6", "12/1/1", "5/2/1", "1/1", "1/1/3x", "0121-0176.txt", "x"}) {
+    Result r = pack(std::string("show QUOX.OVL ") + unknown);
+    EXPECT_EQ(r.status, 2) << unknown;
+    EXPECT_EQ(r.out, "") << unknown;
+  }
+  // Trailing blanks and blank lines at the end go; blank lines inside stay.
+  copySample("texts");
+  spit("texts/0013-0022.txt", "  one   \n\n\xc9\xcd\xbb  \n\n  \n");
+  ASSERT_EQ(pack("build texts b.ovl").status, 0);
+  EXPECT_EQ(pack("show b.ovl 0013-0022.txt").out, "  one\n\n\u2554\u2550\u2557\n");
+  spit("short.ovl", slurp("QUOX.OVL").substr(0, 150 * kRecordSize));
+  Result r = pack("show short.ovl 1/1/3");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("record 151 (line 31) is missing"), std::string::npos) << r.err;
+}
+
+TEST_F(QuoxPack, RangesOfADataFileTellTextBlankAndMissing) {
+  copySample("texts");
+  spit("texts/0219-0241.txt", "");
+  spit("texts/0178-0218.txt", "\n   \n\t\r\n");
+  ASSERT_EQ(pack("build texts a.ovl").status, 0);
+  std::string a = slurp("a.ovl");
+  spit("short.ovl", a.substr(0, 4075 * kRecordSize));
+  Result r = pack("ranges short.ovl");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"0121-0177.txt   57 lines  1/1/3  text\n",
+                           "0178-0218.txt   41 lines  1/1/2  blank\n",
+                           "0219-0241.txt   23 lines  1/1/1  blank\n",
+                           "3743-4070.txt  328 lines  10/1/4  text\n",
+                           "4071-4080.txt   10 lines  10/1/1, 10/1/2, 10/1/3, 10/1/5  missing\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+  EXPECT_EQ(pack("ranges none.ovl").status, 1);
+  EXPECT_EQ(pack("ranges a.ovl b.ovl").status, 2);
 }
 
 }  // namespace
