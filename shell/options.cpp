@@ -27,7 +27,7 @@ std::string usageText() {
          "$XDG_DATA_DIRS (/usr/local/share:/usr/share), and in ../share/quox beside the\n"
          "program's own directory.\n"
          "\n"
-         "See quox(1) for the keys.\n";
+         "See quox(1) for the keys, the files and the exit statuses.\n";
 }
 
 namespace {

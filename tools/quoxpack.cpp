@@ -34,7 +34,7 @@ const char* kUsage =
     "       quoxpack extract OVL DIR   write the texts of the data file OVL into DIR\n"
     "       quoxpack check OVL         tell whether OVL holds every text QUOX reads\n"
     "       quoxpack ranges            list the texts: file name, lines, choices\n"
-    "       quoxpack --help\n";
+    "       quoxpack --help | --version\n";
 
 const char* kHelp =
     "\n"
@@ -407,6 +407,7 @@ int main(int argc, char** argv) {
     std::printf("%s%s", kUsage, kHelp);
     return 0;
   }
+  if (args.size() == 1 && args[0] == "--version") return std::printf("quoxpack " QUOX_VERSION "\n") < 0;
   if (args.size() == 3 && args[0] == "build") return build(args[1], args[2]);
   if (args.size() == 3 && args[0] == "extract") return extract(args[1], args[2]);
   if (args.size() == 2 && args[0] == "check") return check(args[1]);

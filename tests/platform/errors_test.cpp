@@ -71,3 +71,40 @@ TEST(Errors, ModuleComesFromWhereTheErrorWasRaised) {
 
 }  // namespace
 }  // namespace quox
+
+namespace quox {
+namespace {
+
+TEST(Errors, GermanTextInTheLocalesCharacterSet) {
+  struct Case {
+    const char* codeset;
+    const char* expected;
+  } cases[] = {
+      {"UTF-8", "Unzulässiger Geräte-Zugriff für Maß"},
+      {"ISO-8859-1", "Unzul\xE4ssiger Ger\xE4te-Zugriff f\xFCr Ma\xDF"},
+      {"CP850", "Unzul\x84ssiger Ger\x84te-Zugriff f\x81r Ma\xE1"},
+      {"ANSI_X3.4-1968", "Unzulaessiger Geraete-Zugriff fuer Mass"},
+      {"KOI8-R", "Unzulaessiger Geraete-Zugriff fuer Mass"},
+      {"NO-SUCH-SET", "Unzulaessiger Geraete-Zugriff fuer Mass"},
+  };
+  for (auto c : cases)
+    EXPECT_EQ(localeText("Unzulässiger Geräte-Zugriff für Maß", c.codeset), c.expected) << c.codeset;
+  EXPECT_EQ(localeText("ÄÖÜ äöü", "ANSI_X3.4-1968"), "AeOeUe aeoeue");
+}
+
+TEST(Errors, TheExplainingLine) {
+  RuntimeError full(61);
+  full.about("SOLUTION.TXT", systemMessage(ENOSPC));
+  EXPECT_EQ(explainingLine(full), "quox: SOLUTION.TXT: No space left on device\n");
+  RuntimeError causeOnly(53);
+  causeOnly.about({}, "no QUOX.OVL in the current directory");
+  EXPECT_EQ(explainingLine(causeOnly), "quox: no QUOX.OVL in the current directory\n");
+  // Where the thrower named nothing, the number and its meaning.
+  EXPECT_EQ(explainingLine(RuntimeError(57)), "quox: run-time error 57, device I/O error\n");
+  RuntimeError subjectOnly(68);
+  subjectOnly.about("Office");
+  EXPECT_EQ(explainingLine(subjectOnly), "quox: Office: run-time error 68, device unavailable\n");
+}
+
+}  // namespace
+}  // namespace quox
