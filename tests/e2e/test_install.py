@@ -46,6 +46,19 @@ class InstallTest(unittest.TestCase):
         self.assertNotEqual(run.returncode, 0)
         self.assertEqual(len(run.stderr.strip().splitlines()), 1, run.stderr)
 
+    def test_a_plain_build_needs_no_test_packages(self):
+        # GoogleTest made unfindable: a build without tests configures all the same.
+        source = os.environ.get("QUOX_SOURCE_DIR", ".")
+        build = os.path.join(self.prefix, "plain")
+        run = subprocess.run(["cmake", "-S", source, "-B", build, "-G", "Ninja",
+                              "-DQUOX_TESTS=OFF", "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"],
+                             capture_output=True, text=True)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        with open(os.path.join(build, "build.ninja")) as f:
+            ninja = f.read()
+        self.assertIn("quoxpack", ninja)
+        self.assertNotIn("unit_library", ninja)
+
     def test_installed_program_finds_its_sample_from_anywhere(self):
         elsewhere = tempfile.mkdtemp(prefix="quox-elsewhere-")
         self.addCleanup(shutil.rmtree, elsewhere, ignore_errors=True)
