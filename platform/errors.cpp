@@ -199,6 +199,9 @@ std::string explainingLine(const RuntimeError& error) {
     line += error.cause();
   else
     line += "run-time error " + std::to_string(error.number()) + ", " + englishText(error.number());
+  // A file name may hold anything; no control byte reaches the terminal.
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   return line + "\n";
 }
 

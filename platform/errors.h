@@ -60,7 +60,8 @@ int printerErrnoToRuntimeError(int err);
 std::string fatalReport(const RuntimeError& error);
 
 // The English line after the German report: "quox: SUBJECT: CAUSE", and where
-// the thrower named nothing, the error's number and its English meaning.
+// the thrower named nothing, the error's number and its English meaning;
+// control bytes (of a strange file name) become "?".
 std::string explainingLine(const RuntimeError& error);
 
 // `utf8` in the character set of the current locale (LC_CTYPE): as it is in

@@ -110,6 +110,9 @@ TEST(Errors, TheExplainingLine) {
   RuntimeError subjectOnly(68);
   subjectOnly.about("Office");
   EXPECT_EQ(explainingLine(subjectOnly), "quox: Office: run-time error 68, device unavailable\n");
+  RuntimeError controls(53);
+  controls.about("a\x1b[2Jb\nc.ovl", "No such file or directory");
+  EXPECT_EQ(explainingLine(controls), "quox: a?[2Jb?c.ovl: No such file or directory\n");
 }
 
 }  // namespace
