@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "library/datapath.h"
 #include "library/dataformat.h"
 #include "platform/errors.h"
 #include "shell/trap.h"
@@ -22,29 +23,41 @@ using DataFile = std::unique_ptr<std::FILE, FileCloser>;
 // The data file is only ever read: opening it read-only lets a write-protected
 // file or directory work, and a missing file is error 53 instead of an empty
 // file left behind.
-DataFile openDataFile() {
+DataFile openDataFile(const std::string& path, const std::string& subject) {
   errno = 0;
-  DataFile file(std::fopen(kDataFileName, "rb"));
-  if (!file) throwFileError(errno != 0 ? errno : EIO);
+  DataFile file(std::fopen(path.c_str(), "rb"));
+  if (!file) throwFileError(errno != 0 ? errno : EIO, subject);
   return file;
 }
 
+// The first data file the search finds; none at all is error 53, nothing
+// created, with the places looked for the explaining line.
+DataPlace locateDataFile() {
+  DataSearchResult search = findDataFile(processDataSearchSetting());
+  if (!search.found) throw RuntimeError(53).about({}, noDataFileCause(search.looked));
+  return search.place;
+}
+
+std::string damagedRecord(int r) { return "damaged data file, record " + std::to_string(r); }
+
 // Record r (from 1) into buffer; bytes beyond the end of the file read as NUL.
-void readRecord(std::FILE* file, int r, unsigned char (&buffer)[kRecordSize]) {
+void readRecord(std::FILE* file, int r, unsigned char (&buffer)[kRecordSize],
+                const std::string& subject) {
   std::fill(std::begin(buffer), std::end(buffer), 0);
   long offset = static_cast<long>(r - 1) * kRecordSize;
-  if (std::fseek(file, offset, SEEK_SET) != 0) throwFileError(errno);
+  if (std::fseek(file, offset, SEEK_SET) != 0) throwFileError(errno, subject);
   std::size_t got = std::fread(buffer, 1, kRecordSize, file);
-  if (got < static_cast<std::size_t>(kRecordSize) && std::ferror(file)) throwFileError(errno);
+  if (got < static_cast<std::size_t>(kRecordSize) && std::ferror(file)) throwFileError(errno, subject);
 }
 
 // Take the stored bytes back to characters; a byte below charOffset cannot
 // have been written by the packer and stops the program.
-std::string decodeRecord(const unsigned char (&buffer)[kRecordSize]) {
+std::string decodeRecord(const unsigned char (&buffer)[kRecordSize], int r,
+                         const std::string& subject) {
   std::string line(kRecordSize, '\0');
   for (int i = 0; i < kRecordSize; ++i) {
     int c = buffer[i] - charOffset;
-    if (c < 0) throw RuntimeError(5);
+    if (c < 0) throw RuntimeError(5).about(subject, damagedRecord(r));
     line[i] = static_cast<char>(c);
   }
   return line;
@@ -55,15 +68,20 @@ std::string decodeRecord(const unsigned char (&buffer)[kRecordSize]) {
 int LOADTEXT(const RecordRange& range, TextStore& TextLines) {
   // The index never yields more than the store holds; anything else is a call
   // the loader cannot serve.
-  if (range.first < 1 || range.last - range.first + 1 > kMaxLines) throw RuntimeError(5);
+  if (range.first < 1 || range.last - range.first + 1 > kMaxLines)
+    throw RuntimeError(5).about("records " + std::to_string(range.first) + " to " +
+                                    std::to_string(range.last),
+                                "more than the " + std::to_string(kMaxLines) + " lines a text can hold");
   TRAPCHECK();
-  DataFile file = openDataFile();
+  DataPlace place = locateDataFile();
+  std::string subject = dataFileSubject(place);
+  DataFile file = openDataFile(place.path, subject);
   int n = 1;
   unsigned char buffer[kRecordSize];
   for (int r = range.first; r <= range.last; ++r) {
     TRAPCHECK();
-    readRecord(file.get(), r, buffer);
-    TextLines[n] = decodeRecord(buffer);
+    readRecord(file.get(), r, buffer, subject);
+    TextLines[n] = decodeRecord(buffer, r, subject);
     ++n;
   }
   return n - 1;

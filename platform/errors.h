@@ -59,6 +59,23 @@ int printerErrnoToRuntimeError(int err);
 // an Adresse XXXX:XXXX", CR LF.
 std::string fatalReport(const RuntimeError& error);
 
+// The English line after the German report: "quox: SUBJECT: CAUSE", and where
+// the thrower named nothing, the error's number and its English meaning;
+// control bytes (of a strange file name) become "?".
+std::string explainingLine(const RuntimeError& error);
+
+// `utf8` in the character set of the current locale (LC_CTYPE): as it is in
+// a UTF-8 locale, converted where the set has the characters, and German
+// letters it lacks spelt out (ae, oe, ue, Ae, Oe, Ue, ss); `codeset` is the
+// locale's nl_langinfo(CODESET) unless given.
+std::string localeText(const std::string& utf8, const char* codeset = nullptr);
+
+// The fatal error stop after the terminal has been given back: the German
+// report on stdout, in the locale's characters, its CR LF as the terminal's
+// output processing would turn a line feed into CR LF, then the English line
+// on stderr.
+void writeFatalError(const RuntimeError& error);
+
 // The system's message for errno `err` in the C locale ("No space left on device").
 std::string systemMessage(int err);
 

@@ -1,17 +1,31 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing QUOX needs.
-# Quiet when everything is already there.
+# Installs the Debian packages QUOX needs: with no argument those for
+# building and running it (a plain build with -DQUOX_TESTS=OFF and cpack),
+# with --tests also those of the test command. Quiet when all are there.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config
+# Building and running: compiler, CMake, Ninja, the -dev packages; file for
+# cpack's dependency list.
+build_packages=(
+  build-essential cmake ninja-build pkg-config file
   libncurses-dev libsdl2-dev libcups2-dev
+)
+
+# Testing: unit tests, the sanitizer and fuzz builds, the terminal
+# emulators of the end-to-end tests, a private CUPS server.
+test_packages=(
   libgtest-dev libgmock-dev googletest
   clang libclang-rt-14-dev
-  python3 python3-pyte tmux less
+  python3 python3-pyte tmux less man-db
   cups cups-client cups-daemon cups-bsd
   locales
 )
+
+case "${1:-}" in
+  "") packages=("${build_packages[@]}") ;;
+  --tests) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds QUOX and starts it on the bundled sample data (build/QUOX.OVL).
+# Builds QUOX (no tests, so only the build packages are needed) and starts it
+# on the bundled sample data (build/QUOX.OVL). Arguments go to quox.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUOX_TESTS=OFF >/dev/null
 cmake --build build
 cd build
-exec ./quox
+exec ./quox "$@"

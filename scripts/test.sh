@@ -3,11 +3,11 @@
 # runs every test: unit tests in both builds, end-to-end tests in the plain one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --tests
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUOX_TESTS=ON >/dev/null
 cmake --build build -j "$jobs"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUOX_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUOX_SANITIZE=ON -DQUOX_TESTS=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 status=0
 ctest --test-dir build --output-on-failure -j "$jobs" || status=1

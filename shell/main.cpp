@@ -46,9 +46,7 @@ int main(int argc, char** argv) {
     status = exit.status;
   } catch (const RuntimeError& e) {
     platform::closeTerminal();
-    std::string report = fatalReport(e);
-    std::fwrite(report.data(), 1, report.size(), stdout);
-    std::fflush(stdout);
+    writeFatalError(e);
     status = e.number() & 0xFF;
   } catch (const platform::Terminated& t) {
     // Ended by a signal or a lost terminal: clean up as the normal exit would.

@@ -17,6 +17,7 @@ std::string usageText() {
          "  --data FILE   read the texts from FILE and nowhere else\n"
          "  --window      show the screen in a window of its own (VGA text mode)\n"
          "  --font FILE   the window's 8x16 PSF console font\n"
+         "                (default: /usr/share/consolefonts/default8x16.psf.gz)\n"
          "  --scale N     the window's pixel size, 1 to 8 (default: the largest that fits)\n"
          "  --mono        the monochrome scheme (as NO_COLOR does)\n"
          "  --help        this text\n"
@@ -24,10 +25,10 @@ std::string usageText() {
          "\n"
          "Without --data the first QUOX.OVL found is read: in the current directory,\n"
          "in $XDG_DATA_HOME/quox (~/.local/share/quox), in quox/ under each directory of\n"
-         "$XDG_DATA_DIRS (/usr/local/share:/usr/share), and in ../share/quox beside the\n"
-         "program's own directory.\n"
+         "$XDG_DATA_DIRS (/usr/local/share:/usr/share), and in ../share/quox relative\n"
+         "to the program's own directory.\n"
          "\n"
-         "See quox(1) for the keys.\n";
+         "See the manual page quox(1) for the keys, the files and the exit statuses.\n";
 }
 
 namespace {

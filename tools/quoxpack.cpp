@@ -40,7 +40,7 @@ const char* kUsage =
     "       quoxpack show OVL CHOICE          print one text of OVL (CHOICE as 1/1/3)\n"
     "       quoxpack check OVL                tell whether QUOX can read every text\n"
     "       quoxpack ranges [OVL]             list the runs: name, lines, choices\n"
-    "       quoxpack --help\n"
+    "       quoxpack --help | --version\n"
     "OPTIONS: --encoding utf8|cp437 (how texts are read), --wrap (break long lines)\n";
 
 const char* kHelp =
@@ -523,6 +523,7 @@ int main(int argc, char** argv) {
     std::printf("%s%s", kUsage, kHelp);
     return 0;
   }
+  if (args.size() == 1 && args[0] == "--version") return std::printf("quoxpack " QUOX_VERSION "\n") < 0;
   auto line = parse(args);
   int status = line ? dispatch(*line) : -1;
   if (status >= 0) return status;

@@ -25,8 +25,8 @@ class ViewerTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)
 
-    def start(self):
-        t = Term([build_path("quox")], cwd=self.dir)
+    def start(self, env=None):
+        t = Term([build_path("quox")], cwd=self.dir, env=env)
         pass_title(t)
         return t
 
@@ -67,7 +67,9 @@ class ViewerTest(unittest.TestCase):
             self.assertTrue(t.alive())
 
     def test_no_data_file_ends_with_error_53(self):
-        with self.start() as t:
+        elsewhere = tempfile.mkdtemp(prefix="quox-viewer-xdg-")
+        self.addCleanup(shutil.rmtree, elsewhere, ignore_errors=True)
+        with self.start({"XDG_DATA_HOME": elsewhere, "XDG_DATA_DIRS": elsewhere}) as t:
             t.key("enter")
             t.wait_for("King's Quest I ")
             t.wait_quiet(0.2)
@@ -81,6 +83,10 @@ class ViewerTest(unittest.TestCase):
             self.assertEqual(status, 53, screen)
             self.assertIn("Datei nicht gefunden in Zeile", screen)
             self.assertIn("Modul QUOX", screen)
+            self.assertIn("quox: no QUOX.OVL in the current directory", screen)
+            raw = t.output()
+            self.assertRegex(raw, rb"\r\nDatei nicht gefunden in Zeile \d+ von Modul QUOX     "
+                                  rb"an Adresse [0-9A-F]{4}:[0-9A-F]{4}\r\nquox: no QUOX.OVL")
         self.assertEqual(os.listdir(self.dir), [])
 
 

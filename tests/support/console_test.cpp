@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -24,6 +25,9 @@ void ConsoleTest::SetUp() {
               ("quox-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
   std::filesystem::create_directories(directory);
   std::filesystem::current_path(directory);
+  // The data-file search looks nowhere outside the test's directory.
+  ::setenv("XDG_DATA_HOME", (directory / "xdg-data-home").c_str(), 1);
+  ::setenv("XDG_DATA_DIRS", (directory / "xdg-data-dirs").c_str(), 1);
   platform::setDevice(&device);
   resetConsole();
   std::memset(videoMemory, 0, sizeof videoMemory);

@@ -1,0 +1,63 @@
+"""The command line of the real programs: --help and --version on stdout
+with status 0; an unknown option, a missing argument or an operand ends at
+once with status 2, the line naming it and the usage on stderr, and leaves
+the terminal alone (no byte of a terminal sequence, modes unchanged)."""
+
+import os
+import subprocess
+import tempfile
+import termios
+import unittest
+
+from quoxterm import Term, build_path
+
+WRONG = [
+    (["foo"], "quox: unexpected argument 'foo'"),
+    (["--bogus"], "quox: unknown option '--bogus'"),
+    (["--data"], "quox: option --data needs an argument"),
+    (["--scale", "0"], "quox: --scale takes a whole number from 1 to 8, not '0'"),
+]
+
+
+class CommandLineTest(unittest.TestCase):
+    def run_quox(self, *args):
+        return subprocess.run([build_path("quox")] + list(args), capture_output=True, text=True,
+                              stdin=subprocess.DEVNULL, timeout=30, cwd=tempfile.gettempdir())
+
+    def test_help_and_version(self):
+        help_ = self.run_quox("--help")
+        self.assertEqual(help_.returncode, 0)
+        self.assertEqual(help_.stderr, "")
+        for text in ("--data FILE", "--help", "--version", "--window", "$XDG_DATA_HOME",
+                     "$XDG_DATA_DIRS", "quox(1)"):
+            self.assertIn(text, help_.stdout)
+        version = self.run_quox("--version")
+        self.assertEqual((version.returncode, version.stderr), (0, ""))
+        self.assertRegex(version.stdout, r"^quox \d+\.\d+\n$")
+        pack = subprocess.run([build_path("quoxpack"), "--version"], capture_output=True,
+                              text=True, timeout=30)
+        self.assertEqual(pack.returncode, 0, pack.stderr)
+        self.assertEqual(pack.stdout, version.stdout.replace("quox", "quoxpack"))
+
+    def test_wrong_command_lines_go_to_stderr_with_status_2(self):
+        for args, first in WRONG:
+            run = self.run_quox(*args)
+            self.assertEqual(run.returncode, 2, args)
+            self.assertEqual(run.stdout, "", args)
+            lines = run.stderr.splitlines()
+            self.assertEqual(lines[0], first)
+            self.assertTrue(lines[1].startswith("Usage: quox"), run.stderr)
+
+    def test_a_wrong_command_line_leaves_the_terminal_alone(self):
+        for args, first in WRONG[:2]:
+            with Term([build_path("quox")] + args) as t:
+                before = termios.tcgetattr(t.master)
+                self.assertEqual(t.wait_exit(), 2, t.output())
+                out = t.output()
+                self.assertEqual(termios.tcgetattr(t.master), before)
+            self.assertTrue(out.startswith(first.encode() + b"\r\nUsage: quox"), out[:200])
+            self.assertNotIn(b"\x1b", out)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,89 @@
+// The command line: options in both GNU forms, the usage, and every way a
+// command line can be wrong.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/options.h"
+
+namespace quox {
+namespace {
+
+ParsedCommandLine parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "quox");
+  return parseCommandLine(static_cast<int>(args.size()), args.data());
+}
+
+TEST(Options, ValuesInBothForms) {
+  struct Case {
+    std::vector<const char*> args;
+    Options expected;
+  } cases[] = {
+      {{}, {}},
+      {{"--data", "my data.ovl"}, {"my data.ovl", false, "", 0, false}},
+      {{"--data=/tmp/x=y.ovl"}, {"/tmp/x=y.ovl", false, "", 0, false}},
+      {{"--window", "--font", "f.psf.gz", "--scale=3", "--mono"}, {"", true, "f.psf.gz", 3, true}},
+      {{"--scale", "8", "--data", "a", "--data", "b"}, {"b", false, "", 8, false}},
+  };
+  for (const auto& c : cases) {
+    ParsedCommandLine p = parse(c.args);
+    ASSERT_TRUE(p.run) << p.output;
+    EXPECT_EQ(p.options.dataFile, c.expected.dataFile);
+    EXPECT_EQ(p.options.window, c.expected.window);
+    EXPECT_EQ(p.options.font, c.expected.font);
+    EXPECT_EQ(p.options.scale, c.expected.scale);
+    EXPECT_EQ(p.options.mono, c.expected.mono);
+  }
+}
+
+TEST(Options, HelpAndVersionEndAtOnceOnStdout) {
+  for (const char* arg : {"--help", "-h"}) {
+    ParsedCommandLine p = parse({"--data", "x", arg});
+    EXPECT_FALSE(p.run);
+    EXPECT_EQ(p.exitStatus, 0);
+    EXPECT_EQ(p.output, usageText()) << arg;
+  }
+  ParsedCommandLine v = parse({"--version"});
+  EXPECT_FALSE(v.run);
+  EXPECT_EQ(v.exitStatus, 0);
+  EXPECT_EQ(v.output, "quox " QUOX_VERSION "\n");
+}
+
+TEST(Options, TheUsageNamesEveryOptionTheSearchAndTheManual) {
+  std::string usage = usageText();
+  for (const char* text :
+       {"--data FILE", "--window", "--font FILE", "--scale N", "--mono", "--help", "--version",
+        "current directory", "$XDG_DATA_HOME/quox", "~/.local/share/quox", "$XDG_DATA_DIRS",
+        "/usr/local/share:/usr/share", "../share/quox", "quox(1)"})
+    EXPECT_NE(usage.find(text), std::string::npos) << text;
+}
+
+TEST(Options, WrongCommandLinesExitWithStatus2AndTheUsage) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* first;  // the line naming what is wrong
+  } cases[] = {
+      {{"foo"}, "quox: unexpected argument 'foo'"},
+      {{"-"}, "quox: unexpected argument '-'"},
+      {{"--bogus"}, "quox: unknown option '--bogus'"},
+      {{"-x"}, "quox: unknown option '-x'"},
+      {{"--help=yes"}, "quox: unknown option '--help=yes'"},
+      {{"--data"}, "quox: option --data needs an argument"},
+      {{"--data="}, "quox: option --data needs an argument"},
+      {{"--window", "--font"}, "quox: option --font needs an argument"},
+      {{"--scale", "9"}, "quox: --scale takes a whole number from 1 to 8, not '9'"},
+      {{"--scale=0"}, "quox: --scale takes a whole number from 1 to 8, not '0'"},
+      {{"--scale", "12"}, "quox: --scale takes a whole number from 1 to 8, not '12'"},
+      {{"--data", "x", "extra"}, "quox: unexpected argument 'extra'"},
+  };
+  for (const auto& c : cases) {
+    ParsedCommandLine p = parse(c.args);
+    EXPECT_FALSE(p.run) << c.first;
+    EXPECT_EQ(p.exitStatus, 2) << c.first;
+    EXPECT_EQ(p.output, std::string(c.first) + "\n" + usageText());
+  }
+}
+
+}  // namespace
+}  // namespace quox
