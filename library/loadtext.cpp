@@ -2,40 +2,25 @@
 #include "library/loadtext.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <memory>
+#include <cstdint>
+#include <optional>
 
 #include "library/dataformat.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "shell/trap.h"
 
 namespace quox {
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using DataFile = std::unique_ptr<std::FILE, FileCloser>;
-
-// The data file is only ever read: opening it read-only lets a write-protected
-// file or directory work, and a missing file is error 53 instead of an empty
-// file left behind.
-DataFile openDataFile() {
-  errno = 0;
-  DataFile file(std::fopen(kDataFileName, "rb"));
-  if (!file) throwFileError(errno != 0 ? errno : EIO);
-  return file;
-}
+std::optional<platform::FileId> lastDataFile;
 
 // Record r (from 1) into buffer; bytes beyond the end of the file read as NUL.
-void readRecord(std::FILE* file, int r, unsigned char (&buffer)[kRecordSize]) {
+void readRecord(platform::InputFile& file, int r, unsigned char (&buffer)[kRecordSize]) {
   std::fill(std::begin(buffer), std::end(buffer), 0);
-  long offset = static_cast<long>(r - 1) * kRecordSize;
-  if (std::fseek(file, offset, SEEK_SET) != 0) throwFileError(errno);
-  std::size_t got = std::fread(buffer, 1, kRecordSize, file);
-  if (got < static_cast<std::size_t>(kRecordSize) && std::ferror(file)) throwFileError(errno);
+  std::uint64_t offset = static_cast<std::uint64_t>(r - 1) * kRecordSize;
+  file.readAt(offset, buffer, kRecordSize);
 }
 
 // Take the stored bytes back to characters; a byte below charOffset cannot
@@ -52,17 +37,24 @@ std::string decodeRecord(const unsigned char (&buffer)[kRecordSize]) {
 
 }  // namespace
 
+std::optional<platform::FileId> dataFileOfLastLoad() { return lastDataFile; }
+
 int LOADTEXT(const RecordRange& range, TextStore& TextLines) {
   // The index never yields more than the store holds; anything else is a call
   // the loader cannot serve.
   if (range.first < 1 || range.last - range.first + 1 > kMaxLines) throw RuntimeError(5);
   TRAPCHECK();
-  DataFile file = openDataFile();
+  // Read-only: a write-protected file or directory works, and a missing file
+  // is error 53 instead of an empty file left behind. A link is followed;
+  // what it names must be a regular file (a FIFO or a device there is error
+  // 75 at once, never a wait).
+  platform::InputFile file(kDataFileName, true);
+  lastDataFile = file.id();
   int n = 1;
   unsigned char buffer[kRecordSize];
   for (int r = range.first; r <= range.last; ++r) {
     TRAPCHECK();
-    readRecord(file.get(), r, buffer);
+    readRecord(file, r, buffer);
     TextLines[n] = decodeRecord(buffer);
     ++n;
   }
