@@ -1,5 +1,6 @@
 #include "toolkit/newscrn.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -60,7 +61,7 @@ void LOADSCRN(const std::string& name, const std::optional<platform::FileId>& ow
   std::string file = name + ".PIC";
   std::optional<platform::FileId> id = owner ? owner : platform::fileIdOf(file, false);
   std::vector<std::uint8_t> screen = readScreenFile(name, id);
-  std::memcpy(videoPage(0), screen.data(), screen.size());
+  std::copy(screen.begin(), screen.end(), videoPage(0));
   markScreenDirty();
   platform::deleteIfSame(file, *id);
 }

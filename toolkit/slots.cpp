@@ -56,9 +56,13 @@ void dropOwnFile(int slot) {
   platform::deleteIfSame(slotName(slot) + ".PIC", idOf(own));
 }
 
+void toPage(int slot, const std::uint8_t* screen, std::size_t size) {
+  std::copy(screen, screen + std::min<std::size_t>(size, kPageSize), videoPage(slot));
+}
+
 void toMemory(int slot, const std::uint8_t* screen, std::size_t size) {
   inMemory[slot] = true;
-  std::memcpy(videoPage(slot), screen, std::min<std::size_t>(size, kPageSize));
+  toPage(slot, screen, size);
 }
 
 // The slot's new file, or memory when none could be made: the name is taken
@@ -137,8 +141,7 @@ SlotCopy copySlot(int slot) {
 
 void putSlot(int slot, const SlotCopy& copy) {
   if (inPages(slot)) {
-    if (copy.present)
-      std::memcpy(videoPage(slot), copy.screen.data(), std::min<std::size_t>(copy.screen.size(), kPageSize));
+    if (copy.present) toPage(slot, copy.screen.data(), copy.screen.size());
     return;
   }
   dropOwnFile(slot);
