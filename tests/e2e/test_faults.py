@@ -14,7 +14,8 @@ pty that notes `stty -g` before, while stopped and after.
 - The pty closing: QUOX ends within seconds, without spinning, leaving what
   a normal exit leaves.
 - A disk that fills up during the export (root only: a small tmpfs in a
-  private mount namespace): error 61, the lines written so far kept.
+  private mount namespace), or a file-size limit: error 61, no file left
+  half-written, an earlier one kept as it was.
 - A CUPS server that goes away (root only: a private cupsd, killed): 68.
 """
 
@@ -353,10 +354,10 @@ class FullDiskTest(unittest.TestCase):
         os.mkdir(os.path.join(cwd, "SMALL"))
 
         def in_small_tmpfs(command, report):
-            # An 8 KiB tmpfs seen only by this run; the file is copied out
-            # before the tmpfs goes with the namespace.
+            # An 8 KiB tmpfs seen only by this run; what is left on it is
+            # listed before the tmpfs goes with the namespace.
             script = ('mount -t tmpfs -o size=8k tmpfs SMALL || exit 99; "$@"; '
-                      'cp SMALL/X.TXT "%s/kept"' % report)
+                      'ls -A SMALL > "%s/left"' % report)
             return ["unshare", "-m", "--propagation", "private", "sh", "-c", script, "sh"] + command
 
         run = Run(self, COLOUR, text=KQ3_STUFF, cwd=cwd, wrap=in_small_tmpfs)
@@ -371,13 +372,31 @@ class FullDiskTest(unittest.TestCase):
         self.assertEqual(status, "exit 61", screen)
         self.assertIn("Diskette/Festplatte voll in Zeile", screen)
         run.check_terminal_restored("full disk")
-        with open(run.noted_path("kept"), "rb") as f:
-            kept = f.read()
-        whole = b"".join(line + b"\r\n" for line in run.lines)
-        self.assertGreaterEqual(len(kept), 4096, "the lines written so far are kept")
-        self.assertLess(len(kept), len(whole))
-        self.assertEqual(kept, whole[:len(kept)])
+        self.assertEqual(run.noted("left"), "", "neither the file nor a temporary one")
         self.assertEqual(sorted(os.listdir(cwd)), ["QUOX.OVL", "SMALL"])
+
+    def test_a_file_size_limit_ends_with_error_61(self):
+        """prlimit --fsize: the write fails (EFBIG), no signal ends QUOX."""
+        def limited(command, report):
+            return ["prlimit", "--fsize=2000"] + command
+
+        run = Run(self, COLOUR, text=KQ3_STUFF, wrap=limited)
+        with open(os.path.join(run.cwd, "BIG.TXT"), "wb") as f:
+            f.write(b"earlier export")
+        run.to_viewer()
+        t = run.t
+        t.send("a")
+        t.wait_for("Solution.txt", row=14)
+        type_file_name(t, "big.txt")
+        t.key("enter")
+        status = run.wait_end(30)
+        screen = "\n".join(t.screen_text())
+        self.assertEqual(status, "exit 61", screen)
+        self.assertIn("Diskette/Festplatte voll in Zeile", screen)
+        run.check_terminal_restored("file-size limit")
+        with open(os.path.join(run.cwd, "BIG.TXT"), "rb") as f:
+            self.assertEqual(f.read(), b"earlier export")
+        self.assertEqual(run.files(), ["BIG.TXT", "QUOX.OVL"])
 
 
 class PrinterGoneTest(unittest.TestCase):
