@@ -15,11 +15,10 @@ Save2.PIC) where the slots matter:
 import os
 import shutil
 import stat
-import subprocess
 import tempfile
 import unittest
 
-from quoxapp import open_text, pass_title, records, screen_lines, wait_window
+from quoxapp import open_text, pass_title, quit_from_viewer, records, screen_lines, wait_window
 from quoxterm import Term, build_path
 
 MONO = {"NO_COLOR": "1"}
@@ -68,14 +67,7 @@ class HostileFilesTest(unittest.TestCase):
         t.wait_for("Solution.txt", row=14)
         t.key("esc")
         wait_window(t, self.shown)
-        t.key("esc")
-        t.wait_for("6. Back to Main-Menu")
-        t.key("end")
-        t.key("enter")
-        t.wait_for("Sierra's Best", row=8)
-        t.wait_until(lambda: "Option - Menu" not in "".join(t.screen_text()), what="series menu")
-        t.wait_quiet(0.2)
-        t.key("esc")
+        quit_from_viewer(t)
         self.assertEqual(t.wait_exit(10), 0, "\n".join(t.screen_text()))
 
     def test_a_fifo_as_the_data_file_is_error_75_at_once(self):
