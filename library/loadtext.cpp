@@ -39,6 +39,8 @@ std::string decodeRecord(const unsigned char (&buffer)[kRecordSize]) {
 
 std::optional<platform::FileId> dataFileOfLastLoad() { return lastDataFile; }
 
+void forgetDataFile() { lastDataFile.reset(); }
+
 int LOADTEXT(const RecordRange& range, TextStore& TextLines) {
   // The index never yields more than the store holds; anything else is a call
   // the loader cannot serve.

@@ -22,4 +22,7 @@ int LOADTEXT(const RecordRange& range, TextStore& TextLines);
 // write over it.
 std::optional<platform::FileId> dataFileOfLastLoad();
 
+// Forget that file: a fresh run.
+void forgetDataFile();
+
 }  // namespace quox

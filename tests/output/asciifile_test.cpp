@@ -330,38 +330,38 @@ TEST_F(AsciiFile, TheTargetByWhatStandsThere) {
       {"nothing: a new file, 0666 less the umask", [] {}, true, fs::perms(0664)},
       {"a regular file keeps its permission bits",
        [] {
-         std::ofstream("OUT.TXT") << std::string(9000, 'o');
-         fs::permissions("OUT.TXT", fs::perms(0640));
+         std::ofstream("SOLUTION.TXT") << std::string(9000, 'o');
+         fs::permissions("SOLUTION.TXT", fs::perms(0640));
        },
        true, fs::perms(0640)},
-      {"a link to a file", [] { fs::create_symlink("victim", "OUT.TXT"); }, true,
+      {"a link to a file", [] { fs::create_symlink("victim", "SOLUTION.TXT"); }, true,
        fs::perms(0664)},
-      {"a link to /dev/null", [] { fs::create_symlink("/dev/null", "OUT.TXT"); }, true,
+      {"a link to /dev/null", [] { fs::create_symlink("/dev/null", "SOLUTION.TXT"); }, true,
        fs::perms(0664)},
-      {"a directory", [] { fs::create_directory("OUT.TXT"); }, false, {}},
-      {"a FIFO", [] { ASSERT_EQ(::mkfifo("OUT.TXT", 0644), 0); }, false, {}},
+      {"a directory", [] { fs::create_directory("SOLUTION.TXT"); }, false, {}},
+      {"a FIFO", [] { ASSERT_EQ(::mkfifo("SOLUTION.TXT", 0644), 0); }, false, {}},
   };
   for (const auto& c : cases) {
     c.plant();
-    fs::file_type before = fs::symlink_status("OUT.TXT").type();
+    fs::file_type before = fs::symlink_status("SOLUTION.TXT").type();
     EXPECT_TRUE(passesInChild([&] {
       drawViewer();
-      enterName("out.txt");
+      keys({kEnterKey});  // the default name
       if (!c.written) keys({kEscKey});
       ASCIIFILE(lines, 20);
       EXPECT_EQ(device.bells(), c.written ? 0 : 1);
       expectClosed(c.name);
     })) << c.name;
     if (c.written) {
-      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("OUT.TXT"))) << c.name;
-      EXPECT_EQ(fileBytes("OUT.TXT"), linesOf(1, 20, 20)) << c.name;
-      EXPECT_EQ(fs::status("OUT.TXT").permissions(), c.mode) << c.name;
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("SOLUTION.TXT"))) << c.name;
+      EXPECT_EQ(fileBytes("SOLUTION.TXT"), linesOf(1, 20, 20)) << c.name;
+      EXPECT_EQ(fs::status("SOLUTION.TXT").permissions(), c.mode) << c.name;
     } else {
-      EXPECT_EQ(fs::symlink_status("OUT.TXT").type(), before) << c.name;
+      EXPECT_EQ(fs::symlink_status("SOLUTION.TXT").type(), before) << c.name;
     }
     EXPECT_EQ(fileBytes("victim"), "keep") << c.name;
-    EXPECT_EQ(names(), (std::vector<std::string>{"OUT.TXT", "victim"})) << c.name;
-    fs::remove_all("OUT.TXT");
+    EXPECT_EQ(names(), (std::vector<std::string>{"SOLUTION.TXT", "victim"})) << c.name;
+    fs::remove_all("SOLUTION.TXT");
   }
   ::umask(022);
 }

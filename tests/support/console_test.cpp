@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 
+#include "library/loadtext.h"
 #include "platform/cp437.h"
 #include "platform/device.h"
 #include "shell/scheme.h"
@@ -57,6 +58,7 @@ void ConsoleTest::SetUp() {
   resetConsole();
   std::memset(videoMemory, 0, sizeof videoMemory);
   resetSlots();
+  forgetDataFile();
   useColour();
 }
 

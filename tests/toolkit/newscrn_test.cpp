@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -291,6 +292,21 @@ TEST_F(Slots, ARestoreReadsAtMostOneScreen) {
   RESTBUF();
   EXPECT_EQ(screen(), saved);
   EXPECT_FALSE(fs::exists("Save2.PIC"));
+}
+
+// A save that cannot be written in full (here a file-size limit; a full
+// disk alike) is error 61, not a move to memory, and leaves no part behind.
+TEST_F(Slots, ASaveThatCannotBeWrittenIsError61) {
+  EXPECT_TRUE(passesInChild([this] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {1000, 1000};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    useMonochrome();
+    EXPECT_EQ(errorOf([] { SAVEBUF(); }), 61);
+    EXPECT_FALSE(slotInMemory(1));
+    EXPECT_EQ(ownSlotFilePath(1), nullptr);
+  }));
+  EXPECT_TRUE(fs::is_empty(directory));
 }
 
 // The exit and the emergency path delete only what this run made and still
