@@ -36,8 +36,8 @@ void drawDialog() {
 }
 
 // Lines 60-177 for LEVEL.BAT, 182 on for LEVELB.BAT, else all of them.
-void writeLines(platform::ReplacementFile& file, const std::string& name, const TextStore& TextLines,
-                int lineCount) {
+void writeLines(platform::ReplacementFile& file, const std::string& name,
+                const TextStore& TextLines, int lineCount) {
   int first = 1, last = lineCount;
   if (name == "LEVEL.BAT") {
     first = 60;

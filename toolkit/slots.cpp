@@ -117,7 +117,9 @@ bool isOwnSlotFile(const platform::FileId& id) {
   return false;
 }
 
-const char* ownSlotFilePath(int slot) { return ownFiles[slot].held ? ownFiles[slot].path : nullptr; }
+const char* ownSlotFilePath(int slot) {
+  return ownFiles[slot].held ? ownFiles[slot].path : nullptr;
+}
 
 void deleteOwnSlotFiles() {
   for (int slot = 1; slot <= 2; ++slot) {
