@@ -1,34 +1,21 @@
-// LOADTEXT: reads one text's records from QUOX.OVL into the text store.
+// LOADTEXT: reads one text's records from the data file into the text store.
 #include "library/loadtext.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <memory>
+#include <cstdint>
+#include <optional>
 
 #include "library/datapath.h"
 #include "library/dataformat.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "shell/trap.h"
 
 namespace quox {
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using DataFile = std::unique_ptr<std::FILE, FileCloser>;
-
-// The data file is only ever read: opening it read-only lets a write-protected
-// file or directory work, and a missing file is error 53 instead of an empty
-// file left behind.
-DataFile openDataFile(const std::string& path, const std::string& subject) {
-  errno = 0;
-  DataFile file(std::fopen(path.c_str(), "rb"));
-  if (!file) throwFileError(errno != 0 ? errno : EIO, subject);
-  return file;
-}
+std::optional<platform::FileId> lastDataFile;
 
 // The first data file the search finds; none at all is error 53, nothing
 // created, with the places looked for the explaining line.
@@ -41,13 +28,10 @@ DataPlace locateDataFile() {
 std::string damagedRecord(int r) { return "damaged data file, record " + std::to_string(r); }
 
 // Record r (from 1) into buffer; bytes beyond the end of the file read as NUL.
-void readRecord(std::FILE* file, int r, unsigned char (&buffer)[kRecordSize],
-                const std::string& subject) {
+void readRecord(platform::InputFile& file, int r, unsigned char (&buffer)[kRecordSize]) {
   std::fill(std::begin(buffer), std::end(buffer), 0);
-  long offset = static_cast<long>(r - 1) * kRecordSize;
-  if (std::fseek(file, offset, SEEK_SET) != 0) throwFileError(errno, subject);
-  std::size_t got = std::fread(buffer, 1, kRecordSize, file);
-  if (got < static_cast<std::size_t>(kRecordSize) && std::ferror(file)) throwFileError(errno, subject);
+  std::uint64_t offset = static_cast<std::uint64_t>(r - 1) * kRecordSize;
+  file.readAt(offset, buffer, kRecordSize);
 }
 
 // Take the stored bytes back to characters; a byte below charOffset cannot
@@ -65,6 +49,10 @@ std::string decodeRecord(const unsigned char (&buffer)[kRecordSize], int r,
 
 }  // namespace
 
+std::optional<platform::FileId> dataFileOfLastLoad() { return lastDataFile; }
+
+void forgetDataFile() { lastDataFile.reset(); }
+
 int LOADTEXT(const RecordRange& range, TextStore& TextLines) {
   // The index never yields more than the store holds; anything else is a call
   // the loader cannot serve.
@@ -75,12 +63,28 @@ int LOADTEXT(const RecordRange& range, TextStore& TextLines) {
   TRAPCHECK();
   DataPlace place = locateDataFile();
   std::string subject = dataFileSubject(place);
-  DataFile file = openDataFile(place.path, subject);
+  // Read-only: a write-protected file or directory works, and a missing file
+  // is error 53 instead of an empty file left behind. A link is followed;
+  // what it names must be a regular file (a FIFO or a device there is error
+  // 75 at once, never a wait).
+  std::optional<platform::InputFile> file;
+  try {
+    file.emplace(place.path, true);
+  } catch (RuntimeError& e) {
+    e.about(subject, e.cause());
+    throw;
+  }
+  lastDataFile = file->id();
   int n = 1;
   unsigned char buffer[kRecordSize];
   for (int r = range.first; r <= range.last; ++r) {
     TRAPCHECK();
-    readRecord(file.get(), r, buffer, subject);
+    try {
+      readRecord(*file, r, buffer);
+    } catch (RuntimeError& e) {
+      e.about(subject, e.cause());
+      throw;
+    }
     TextLines[n] = decodeRecord(buffer, r, subject);
     ++n;
   }

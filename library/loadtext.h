@@ -2,9 +2,11 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "library/textrange.h"
+#include "platform/files.h"
 
 namespace quox {
 
@@ -15,5 +17,12 @@ using TextStore = std::array<std::string, kMaxLines + 1>;
 
 // Read the records of `range` from QUOX.OVL into TextLines; returns lineCount.
 int LOADTEXT(const RecordRange& range, TextStore& TextLines);
+
+// The file the last LOADTEXT read, whatever name led to it; nothing may
+// write over it.
+std::optional<platform::FileId> dataFileOfLastLoad();
+
+// Forget that file: a fresh run.
+void forgetDataFile();
 
 }  // namespace quox

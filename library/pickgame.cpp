@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "library/catalogue.h"
-#include "platform/files.h"
 #include "shell/scheme.h"
 #include "shell/startup.h"
 #include "shell/trap.h"
@@ -95,11 +94,8 @@ int PICKGAME(std::string& gameName, std::string& gameSubtitle) {
 
 void EXITPROGRAM() {
   TRAPCHECK();
-  if (usePages != 1) {
-    // Only the two screen-slot files; nothing else here is ours to delete.
-    platform::deleteFile("Save1.PIC", false);
-    platform::deleteFile("Save2.PIC", false);
-  }
+  // Only the slot files this run made; nothing else here is ours to delete.
+  if (usePages != 1) deleteOwnSlotFiles();
   TRAPCHECK();
   SETCOLOURS(7, 0);
   TRAPCHECK();

@@ -36,8 +36,8 @@ void drawDialog() {
 }
 
 // Lines 60-177 for LEVEL.BAT, 182 on for LEVELB.BAT, else all of them.
-void writeLines(platform::OutputFile& file, const std::string& name, const TextStore& TextLines,
-                int lineCount) {
+void writeLines(platform::ReplacementFile& file, const std::string& name,
+                const TextStore& TextLines, int lineCount) {
   int first = 1, last = lineCount;
   if (name == "LEVEL.BAT") {
     first = 60;
@@ -50,6 +50,17 @@ void writeLines(platform::OutputFile& file, const std::string& name, const TextS
     // The store is empty past the loaded lines.
     file.write((i <= lineCount ? TextLines[i] : std::string()) + "\r\n");
   }
+}
+
+// Whether `name` is the data file or a slot file of this run, by any name or
+// through a link: an export there would destroy it.
+bool heldByThisRun(const std::string& name) {
+  std::optional<platform::FileId> data = dataFileOfLastLoad();
+  for (bool follow : {false, true}) {
+    std::optional<platform::FileId> id = platform::fileIdOf(name, follow);
+    if (id && ((data && *id == *data) || isOwnSlotFile(*id))) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -69,8 +80,11 @@ void ASCIIFILE(const TextStore& TextLines, int lineCount) {
     SETCURSOR({.visible = 0});
     if (name == kEsc) break;
     name = upperCased(name);
-    std::optional<platform::OutputFile> file;
+    // The new file is written beside the target and takes its place only
+    // once complete; until then the old one stays as it was.
+    std::optional<platform::ReplacementFile> file;
     try {
+      if (heldByThisRun(name)) throw RuntimeError(70).about(name, "in use by this program");
       file.emplace(name);
     } catch (const RuntimeError&) {
       FILEERR();
@@ -87,7 +101,7 @@ void ASCIIFILE(const TextStore& TextLines, int lineCount) {
     }
     writeLines(*file, name, TextLines, lineCount);
     TRAPCHECK();
-    file->close();
+    file->commit();
     break;
   }
   TRAPCHECK();

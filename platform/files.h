@@ -1,39 +1,91 @@
-// File services in the current directory. Failures throw the run-time error
-// that fits the system's errno (see errors.h).
+// File services. Nothing here opens a name in a way that can block: a FIFO,
+// a socket or a device where a file belongs is refused, never waited on.
+// Failures throw the run-time error that fits the system's errno (see
+// errors.h), naming the file.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace quox::platform {
 
+// Which file a name stands for, whatever the name or path: device and inode.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+// The file `name` is, or nothing when it does not exist or cannot be looked
+// at; `followLinks` false looks at a symbolic link itself.
+std::optional<FileId> fileIdOf(const std::string& name, bool followLinks);
+
+// A regular file opened for reading. Anything else in its place (a FIFO, a
+// socket, a device, a directory) is error 75, found without waiting.
+class InputFile {
+ public:
+  // `followLinks` false: a symbolic link in its place is error 75 too.
+  InputFile(const std::string& name, bool followLinks);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  FileId id() const { return id_; }
+  // The size when it was opened.
+  std::uint64_t size() const { return size_; }
+  // Up to `length` bytes from `offset`; fewer only at the end of the file.
+  std::size_t readAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t length);
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+  FileId id_;
+  std::uint64_t size_ = 0;
+};
+
+// Create `name` afresh and write all of `bytes`. Nothing there before is
+// touched: when the name is taken (a file, a link, a FIFO) or the directory
+// cannot be written, the result is empty. A failed write (disk full) removes
+// the part written and throws.
+std::optional<FileId> writeNewFile(const std::string& name,
+                                   const std::vector<std::uint8_t>& bytes);
+
 // Create or replace `name` and write all of `bytes`, never following a
 // symbolic link planted in its place.
 void writeWholeFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
 
-// Read all of `name`.
-std::vector<std::uint8_t> readWholeFile(const std::string& name);
+// Delete `name` if it is still the regular file `id`, and only then.
+bool deleteIfSame(const std::string& name, const FileId& id);
 
-// Delete `name`; a missing file is not an error when `mustExist` is false.
-void deleteFile(const std::string& name, bool mustExist = true);
-
-bool fileExists(const std::string& name);
-
-// A file opened for sequential writing (the export file). Writes go out in
-// full or throw; close() reports a late failure (disk full at flush).
-class OutputFile {
+// A file written in full and then put in the place of `name` in one step:
+// until commit() the old file (if any) stays exactly as it was, and a
+// failure or destruction before then leaves no trace.
+class ReplacementFile {
  public:
-  // Opens, creating or truncating. Throws the run-time error on failure.
-  explicit OutputFile(const std::string& name);
-  ~OutputFile();
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
+  // Refuses (throws) where no file of this name may be written: an empty
+  // name, something there that is neither a regular file nor a symbolic
+  // link, a regular file that may not be written, a directory where no
+  // temporary file can be made. A replaced regular file's permission bits
+  // are kept; a link is replaced by the file, its target left alone.
+  explicit ReplacementFile(const std::string& name);
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
   void write(const std::string& bytes);
-  void close();
+  // Flush, close and rename over the target.
+  void commit();
 
  private:
-  int fd_;
+  void discard();
+  std::string name_;
+  std::string temporary_;
+  int fd_ = -1;
 };
 
 }  // namespace quox::platform

@@ -80,6 +80,7 @@ void installSignals(int fd, const std::string& restore, const termios& modes, in
   stderrBack = stderrCopy;
   for (int sig : kWatched) handle(sig, onSignal, SA_RESTART);
   for (int sig : kCrashes) handle(sig, onCrash, SA_RESETHAND);
+  handle(SIGXFSZ, SIG_IGN, 0);  // a file-size limit fails the write (EFBIG), as a full disk
 }
 
 void removeSignals() {

@@ -1,12 +1,8 @@
 // HELPSCRN: the help screen that F1 shows over any screen of the program.
 #include "shell/helpscrn.h"
 
-#include <cstdint>
-#include <cstring>
 #include <string>
-#include <vector>
 
-#include "platform/files.h"
 #include "shell/scheme.h"
 #include "shell/trap.h"
 #include "toolkit/makewind.h"
@@ -17,37 +13,19 @@ namespace quox {
 
 namespace {
 
-const std::string kSlot2File = "Save2.PIC";
-
 // What slot 2 held before the help screen borrowed it. A print or export
 // dialog may hold the screen beneath it there, and in file mode a dialog's
 // restore may be under way with the file already consumed; putting slot 2
 // and currentSlot back exactly lets the dialog carry on unaware.
 struct SlotTwoStash {
   int slot;
-  bool present;
-  std::vector<std::uint8_t> bytes;
+  SlotCopy copy;
 };
 
-SlotTwoStash stashSlotTwo() {
-  SlotTwoStash stash{currentSlot, true, {}};
-  if (usePages != 0) {
-    stash.bytes.assign(videoPage(2), videoPage(2) + kPageSize);
-  } else {
-    stash.present = platform::fileExists(kSlot2File);
-    if (stash.present) stash.bytes = platform::readWholeFile(kSlot2File);
-  }
-  return stash;
-}
+SlotTwoStash stashSlotTwo() { return {currentSlot, copySlot(2)}; }
 
 void unstashSlotTwo(const SlotTwoStash& stash) {
-  if (usePages != 0) {
-    std::memcpy(videoPage(2), stash.bytes.data(), kPageSize);
-  } else if (stash.present) {
-    platform::writeWholeFile(kSlot2File, stash.bytes);
-  } else {
-    platform::deleteFile(kSlot2File, false);
-  }
+  putSlot(2, stash.copy);
   currentSlot = stash.slot;
 }
 

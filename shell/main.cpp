@@ -10,13 +10,12 @@
 
 #include "platform/device.h"
 #include "platform/errors.h"
-#include "platform/files.h"
 #include "platform/terminal.h"
 #include "shell/mainloop.h"
 #include "shell/options.h"
-#include "shell/scheme.h"
 #include "shell/showtitle.h"
 #include "shell/startup.h"
+#include "toolkit/slots.h"
 
 int main(int argc, char** argv) {
   using namespace quox;
@@ -50,13 +49,7 @@ int main(int argc, char** argv) {
     status = e.number() & 0xFF;
   } catch (const platform::Terminated& t) {
     // Ended by a signal or a lost terminal: clean up as the normal exit would.
-    if (usePages == 0) {
-      try {
-        platform::deleteFile("Save1.PIC", false);
-        platform::deleteFile("Save2.PIC", false);
-      } catch (...) {
-      }
-    }
+    deleteOwnSlotFiles();
     platform::closeTerminal();
     // End as the signal would have ended us, so that a shell sees why;
     // SIGQUIT just exits, as no core dump is wanted.

@@ -1,5 +1,6 @@
 #include "toolkit/newscrn.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -17,7 +18,8 @@ constexpr int kHeaderBytes = 7;
 
 int videoSegment() { return isColour ? 0xB800 : 0xB000; }
 
-void SAVESCRN(const std::string& name) {
+std::optional<platform::FileId> writeScreenFile(const std::string& name,
+                                                const std::uint8_t* screen) {
   ModuleScope module("NEWSCRN");
   int segment = videoSegment();
   std::vector<std::uint8_t> bytes(kHeaderBytes + kScreenBytes);
@@ -28,22 +30,40 @@ void SAVESCRN(const std::string& name) {
   bytes[4] = 0;
   bytes[5] = kScreenBytes & 0xFF;
   bytes[6] = kScreenBytes >> 8;
-  std::memcpy(bytes.data() + kHeaderBytes, videoPage(0), kScreenBytes);
-  platform::writeWholeFile(name + ".PIC", bytes);
+  std::memcpy(bytes.data() + kHeaderBytes, screen, kScreenBytes);
+  return platform::writeNewFile(name + ".PIC", bytes);
 }
 
-void LOADSCRN(const std::string& name) {
+std::vector<std::uint8_t> readScreenFile(const std::string& name,
+                                         const std::optional<platform::FileId>& owner) {
   ModuleScope module("NEWSCRN");
   std::string file = name + ".PIC";
-  std::vector<std::uint8_t> bytes = platform::readWholeFile(file);
-  if (bytes.size() < kHeaderBytes) throw RuntimeError(54);
-  std::size_t length = bytes[5] | (bytes[6] << 8);
-  if (bytes.size() < kHeaderBytes + length) throw RuntimeError(54);
+  platform::InputFile in(file, false);
+  if (owner && in.id() != *owner) throw RuntimeError(75).about(file, "not the file saved here");
+  std::uint8_t header[kHeaderBytes];
+  if (in.readAt(0, header, kHeaderBytes) < kHeaderBytes) throw RuntimeError(54).about(file);
+  std::size_t length = header[5] | (header[6] << 8);
+  if (in.size() < kHeaderBytes + length) throw RuntimeError(54).about(file);
   // A length beyond one screen would run past page 0: restore one screen.
   if (length > kScreenBytes) length = kScreenBytes;
-  std::memcpy(videoPage(0), bytes.data() + kHeaderBytes, length);
+  std::vector<std::uint8_t> screen(length);
+  if (in.readAt(kHeaderBytes, screen.data(), length) < length) throw RuntimeError(54).about(file);
+  return screen;
+}
+
+std::optional<platform::FileId> SAVESCRN(const std::string& name) {
+  ModuleScope module("NEWSCRN");
+  return writeScreenFile(name, videoPage(0));
+}
+
+void LOADSCRN(const std::string& name, const std::optional<platform::FileId>& owner) {
+  ModuleScope module("NEWSCRN");
+  std::string file = name + ".PIC";
+  std::optional<platform::FileId> id = owner ? owner : platform::fileIdOf(file, false);
+  std::vector<std::uint8_t> screen = readScreenFile(name, id);
+  std::copy(screen.begin(), screen.end(), videoPage(0));
   markScreenDirty();
-  platform::deleteFile(file);
+  platform::deleteIfSame(file, *id);
 }
 
 void SCROLLWIN(int top, int left, int bottom, int right, int lines, int direction, int fore,

@@ -49,7 +49,7 @@ def start(argv):
         os.setpgid(0, 0)
         os.tcsetpgrp(TTY, os.getpid())
         for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP, signal.SIGTTIN,
-                    signal.SIGTTOU, signal.SIGPIPE, signal.SIGCHLD):
+                    signal.SIGTTOU, signal.SIGPIPE, signal.SIGXFSZ, signal.SIGCHLD):
             signal.signal(sig, signal.SIG_DFL)
         try:
             os.execvp(argv[0], argv)

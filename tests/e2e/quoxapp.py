@@ -65,6 +65,18 @@ def open_text(t, series, game, option):
     t.key("enter")
 
 
+def quit_from_viewer(t):
+    """ESC, option 6, ESC: the normal way out."""
+    t.key("esc")
+    t.wait_for("6. Back to Main-Menu")
+    t.key("end")
+    t.key("enter")
+    t.wait_for("Sierra's Best", row=8)
+    t.wait_until(lambda: "Option - Menu" not in "".join(t.screen_text()), what="series menu")
+    t.wait_quiet(0.2)
+    t.key("esc")
+
+
 def type_file_name(t, name):
     """In the export dialog: clear the 12-cell name field and type `name`."""
     for _ in range(12):

@@ -1,11 +1,13 @@
 """The ASCII export in a real pseudo-terminal, byte for byte against the
 sample QUOX.OVL: SOLUTION.TXT, a lower-case name, LEVEL.BAT and LEVELB.BAT,
-a failing name and then ESC, and a disk that fills up (error 61, the lines
-written so far kept). The texts: King's Quest I "3. Complete Walk-Thru"
+a failing name and then ESC, the data file and a FIFO as targets (refused),
+and a disk that fills up (error 61, the earlier
+file kept as it was). The texts: King's Quest I "3. Complete Walk-Thru"
 (records 121-177) and King's Quest III "4. Stuff you may need!" (608-858)."""
 
 import os
 import shutil
+import stat
 import tempfile
 import time
 import unittest
@@ -113,16 +115,51 @@ class ExportTest(unittest.TestCase):
             self.assertTrue(t.alive())
         self.assertEqual(os.listdir(self.dir), ["QUOX.OVL"])
 
-    def test_full_disk_ends_with_error_61(self):
+    def test_the_data_file_and_a_fifo_are_refused(self):
+        """Exporting to quox.ovl (the data file) or to a FIFO named
+        SOLUTION.TXT is a failed open: the bell, the dialog again, both as
+        they were; the texts still load afterwards."""
+        fifo = os.path.join(self.dir, "SOLUTION.TXT")
+        os.mkfifo(fifo)
+        with open(self.data, "rb") as f:
+            data = f.read()
+        with self.start(KQ1_WALK) as t:
+            self.open_dialog(t)
+            for name in ("quox.ovl", None):
+                if name is not None:
+                    type_file_name(t, name)
+                bells = t.screen.bells
+                t.key("enter")
+                t.wait_until(lambda: t.screen.bells > bells, what="the bell")
+                t.wait_for("Input Filename:", row=13)
+                t.wait_for("Solution.txt", row=14)
+            t.key("esc")
+            self.wait_viewer(t)
+            t.key("esc")  # back to the option menu, and another text
+            t.wait_for("3. Complete Walk-Thru")
+            t.wait_quiet(0.2)
+            t.key("home")
+            t.key("enter")
+            self.lines = records(self.data, 219, 241)  # King's Quest I, option 1
+            wait_window(t, screen_lines(self.lines))
+            self.assertTrue(t.alive())
+        with open(os.path.join(self.dir, "QUOX.OVL"), "rb") as f:
+            self.assertEqual(f.read(), data)
+        self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["QUOX.OVL", "SOLUTION.TXT"])
+
+    def test_full_disk_ends_with_error_61_and_keeps_the_old_file(self):
         why = private_tmpfs_missing()
         if why:
             self.skipTest(why)
         os.mkdir(os.path.join(self.dir, "SMALL"))
-        # A 4 KiB tmpfs, seen only by QUOX: 51 lines fit, and 16 bytes of the
-        # 52nd. The file is copied out before the tmpfs goes with the namespace.
+        # A 4 KiB tmpfs, seen only by QUOX, holding an earlier export: the new
+        # one does not fit. What is left there is copied out before the tmpfs
+        # goes with the namespace.
         argv = ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                'mount -t tmpfs -o size=4k tmpfs SMALL || exit 99; "$0"; s=$?; '
-                'cp SMALL/X.TXT kept.txt; exit $s', build_path("quox")]
+                'mount -t tmpfs -o size=4k tmpfs SMALL || exit 99; '
+                'printf "earlier export" > SMALL/X.TXT; "$0"; s=$?; '
+                'ls -A SMALL > left.txt; cp SMALL/X.TXT kept.txt; exit $s', build_path("quox")]
         with self.start(KQ3_STUFF, argv) as t:
             self.open_dialog(t)
             type_file_name(t, "small/x.txt")
@@ -132,10 +169,8 @@ class ExportTest(unittest.TestCase):
             screen = "\n".join(t.screen_text())
         self.assertEqual(status, 61, screen)
         self.assertIn("Diskette/Festplatte voll in Zeile", screen)
-        kept = self.read("kept.txt")
-        expected = exported(self.lines, 1, 251)
-        self.assertEqual(len(kept), 4096)
-        self.assertEqual(kept, expected[:4096])
+        self.assertEqual(self.read("kept.txt"), b"earlier export")
+        self.assertEqual(self.read("left.txt"), b"X.TXT\n", "no temporary file left")
 
 if __name__ == "__main__":
     unittest.main()

@@ -14,7 +14,8 @@ pty that notes `stty -g` before, while stopped and after.
 - The pty closing: QUOX ends within seconds, without spinning, leaving what
   a normal exit leaves.
 - A disk that fills up during the export (root only: a small tmpfs in a
-  private mount namespace): error 61, the lines written so far kept.
+  private mount namespace), or a file-size limit: error 61, no file left
+  half-written, an earlier one kept as it was.
 - A CUPS server that goes away (root only: a private cupsd, killed): 68.
 """
 
@@ -28,7 +29,8 @@ import time
 import unittest
 
 from cupsfixture import Listener, PrivateCups, cups_missing, expected_stream
-from quoxapp import type_file_name, private_tmpfs_missing, open_text, pass_title, records, screen_lines, wait_window
+from quoxapp import (type_file_name, private_tmpfs_missing, open_text, pass_title, quit_from_viewer,
+                     records, screen_lines, wait_window)
 from quoxterm import Term, build_path, cpu_seconds
 from typical import PRINT_HEADER, same_screen, snapshot
 
@@ -113,16 +115,7 @@ class Run:
         wait_window(self.t, self.shown, top)
 
     def quit_from_viewer(self):
-        """ESC, option 6, ESC: the normal way out."""
-        t = self.t
-        t.key("esc")
-        t.wait_for("6. Back to Main-Menu")
-        t.key("end")
-        t.key("enter")
-        t.wait_for("Sierra's Best", row=8)
-        t.wait_until(lambda: "Option - Menu" not in "".join(t.screen_text()), what="series menu")
-        t.wait_quiet(0.2)
-        t.key("esc")
+        quit_from_viewer(self.t)
 
     # --- the end ---
     def wait_end(self, timeout=15):
@@ -345,6 +338,20 @@ class HangupTest(unittest.TestCase):
 
 
 class FullDiskTest(unittest.TestCase):
+    def export_fails_with_61(self, run, name, what):
+        """From the viewer, export to `name`: error 61, terminal restored."""
+        run.to_viewer()
+        t = run.t
+        t.send("a")
+        t.wait_for("Solution.txt", row=14)
+        type_file_name(t, name)
+        t.key("enter")
+        status = run.wait_end(30)
+        screen = "\n".join(t.screen_text())
+        self.assertEqual(status, "exit 61", screen)
+        self.assertIn("Diskette/Festplatte voll in Zeile", screen)
+        run.check_terminal_restored(what)
+
     def test_export_to_a_full_disk_ends_with_error_61(self):
         why = private_tmpfs_missing()
         if why:
@@ -353,31 +360,30 @@ class FullDiskTest(unittest.TestCase):
         os.mkdir(os.path.join(cwd, "SMALL"))
 
         def in_small_tmpfs(command, report):
-            # An 8 KiB tmpfs seen only by this run; the file is copied out
-            # before the tmpfs goes with the namespace.
+            # An 8 KiB tmpfs seen only by this run; what is left on it is
+            # listed before the tmpfs goes with the namespace.
             script = ('mount -t tmpfs -o size=8k tmpfs SMALL || exit 99; "$@"; '
-                      'cp SMALL/X.TXT "%s/kept"' % report)
+                      'ls -A SMALL > "%s/left"' % report)
             return ["unshare", "-m", "--propagation", "private", "sh", "-c", script, "sh"] + command
 
         run = Run(self, COLOUR, text=KQ3_STUFF, cwd=cwd, wrap=in_small_tmpfs)
-        run.to_viewer()
-        t = run.t
-        t.send("a")
-        t.wait_for("Solution.txt", row=14)
-        type_file_name(t, "small/x.txt")
-        t.key("enter")
-        status = run.wait_end(30)
-        screen = "\n".join(t.screen_text())
-        self.assertEqual(status, "exit 61", screen)
-        self.assertIn("Diskette/Festplatte voll in Zeile", screen)
-        run.check_terminal_restored("full disk")
-        with open(run.noted_path("kept"), "rb") as f:
-            kept = f.read()
-        whole = b"".join(line + b"\r\n" for line in run.lines)
-        self.assertGreaterEqual(len(kept), 4096, "the lines written so far are kept")
-        self.assertLess(len(kept), len(whole))
-        self.assertEqual(kept, whole[:len(kept)])
+        self.export_fails_with_61(run, "small/x.txt", "full disk")
+        self.assertEqual(run.noted("left"), "", "neither the file nor a temporary one")
         self.assertEqual(sorted(os.listdir(cwd)), ["QUOX.OVL", "SMALL"])
+
+    def test_a_file_size_limit_ends_with_error_61(self):
+        """prlimit --fsize: the write fails (EFBIG); SIGXFSZ, at its default
+        in the job as a shell starts it, does not end QUOX."""
+        def limited(command, report):
+            return ["prlimit", "--fsize=2000"] + command
+
+        run = Run(self, COLOUR, text=KQ3_STUFF, wrap=limited)
+        with open(os.path.join(run.cwd, "BIG.TXT"), "wb") as f:
+            f.write(b"earlier export")
+        self.export_fails_with_61(run, "big.txt", "file-size limit")
+        with open(os.path.join(run.cwd, "BIG.TXT"), "rb") as f:
+            self.assertEqual(f.read(), b"earlier export")
+        self.assertEqual(run.files(), ["BIG.TXT", "QUOX.OVL"])
 
 
 class PrinterGoneTest(unittest.TestCase):

@@ -11,6 +11,13 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/headless.h"
+#include "privatedir.h"
+
+// The loader reads QUOX.OVL from the current directory: this process's own.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (::chdir(quox::fuzz::privateDirectory().c_str()) != 0) std::abort();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static quox::platform::HeadlessDevice device;

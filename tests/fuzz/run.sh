@@ -16,7 +16,8 @@ for target in "$out"/fuzz_*; do
   mkdir -p "$corpus"
   [ -d "$here/seeds/$name" ] && cp "$here/seeds/$name"/* "$corpus"/ 2>/dev/null || true
   echo "== $name for ${seconds}s"
-  if (cd "$work" && "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+  # TMPDIR: the targets' private directories go with $work.
+  if (cd "$work" && TMPDIR="$work" "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
         -print_final_stats=1 "$corpus" >"$work/log" 2>&1); then
     grep -E 'stat::number_of_executed_units|Done' "$work/log" | tail -2
   else

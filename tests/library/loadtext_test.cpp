@@ -1,10 +1,14 @@
 // LOADTEXT: decoding records of QUOX.OVL, and the ways a data file can fail.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -137,9 +141,50 @@ TEST_F(LoadText, AMissingFileIsError53AndNothingIsCreated) {
   EXPECT_TRUE(std::filesystem::is_empty(directory));
 }
 
-TEST_F(LoadText, ADirectoryInItsPlaceIsAnError) {
-  std::filesystem::create_directory(kDataFileName);
-  EXPECT_NE(loadError({1, 12}), 0);
+// Anything but a regular file is error 75 at once: a FIFO or a device is
+// never waited on (a child, in case the open blocks). A link to a regular
+// file is followed.
+TEST_F(LoadText, OnlyARegularFileIsRead) {
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    int error;
+  } cases[] = {
+      {"a directory", [] { std::filesystem::create_directory(kDataFileName); }, 75},
+      {"a FIFO", [] { ASSERT_EQ(::mkfifo(kDataFileName, 0644), 0); }, 75},
+      {"a link to a FIFO",
+       [] {
+         ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+         ASSERT_EQ(::symlink("fifo", kDataFileName), 0);
+       },
+       75},
+      {"a link to /dev/zero", [] { ASSERT_EQ(::symlink("/dev/zero", kDataFileName), 0); }, 75},
+      {"a socket",
+       [] {
+         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strcpy(address.sun_path, kDataFileName);
+         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+       },
+       75},
+      {"a link to the data file",
+       [] {
+         writeDataFile(12);
+         std::filesystem::rename(kDataFileName, "real.ovl");
+         ASSERT_EQ(::symlink("real.ovl", kDataFileName), 0);
+       },
+       0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(passesInChild([&] {
+      c.plant();
+      EXPECT_EQ(loadError({1, 12}), c.error);
+    })) << c.name;
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directory(directory);
+    std::filesystem::current_path(directory);
+  }
 }
 
 // Runs LOADTEXT in a child without root's power over permissions, so that

@@ -187,7 +187,7 @@ TEST_F(PickGame, EscInTheGameMenuStartsOverAtTheFirstSeries) {
   EXPECT_EQ(attr(6, 39), 0x1F);
 }
 
-TEST_F(PickGame, ExitDeletesOnlyTheSlotFiles) {
+TEST_F(PickGame, ExitDeletesOnlyTheSlotFilesOfThisRun) {
   for (bool colour : {true, false}) {
     if (colour) {
       useColour();
@@ -209,11 +209,10 @@ TEST_F(PickGame, ExitDeletesOnlyTheSlotFiles) {
     }
     for (const char* kept : {"notes.txt", "Save3.PIC", "save1.pic", "Save1.PIC.bak"})
       EXPECT_EQ(fileText(kept), "keep me") << kept;
+    // Monochrome: the backdrop's file was this run's and goes; Save2.PIC was
+    // there before and is not ours.
     EXPECT_EQ(std::filesystem::exists("Save1.PIC"), colour);
-    EXPECT_EQ(std::filesystem::exists("Save2.PIC"), colour);
-    if (colour) {
-      EXPECT_EQ(fileText("Save2.PIC"), "stale");
-    }
+    EXPECT_EQ(fileText("Save2.PIC"), "stale");
     for (int r = 1; r <= 25; ++r)
       for (int c = 1; c <= 80; ++c) {
         ASSERT_EQ(ch(r, c), ' ');

@@ -4,18 +4,26 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "console_test.h"
+#include "library/dataformat.h"
+#include "library/loadtext.h"
 #include "output/asciifile.h"
 #include "platform/errors.h"
 #include "shell/scheme.h"
+#include "toolkit/slots.h"
 #include "toolkit/writeat.h"
 
 namespace quox::test {
@@ -272,20 +280,154 @@ TEST_F(AsciiFile, MonochromeSlotsInFiles) {
   EXPECT_EQ(currentSlot, 1);
 }
 
-TEST_F(AsciiFile, WriteErrorEndsWithTheDialogShowingTheName) {
-  fs::create_symlink("/dev/full", "FULL.TXT");
-  enterName("full.txt");
-  try {
-    ASCIIFILE(lines, 20);
-    ADD_FAILURE() << "no error";
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.number(), 61);
+// The names in the directory, for seeing that no temporary file stays.
+std::vector<std::string> names() {
+  std::vector<std::string> all;
+  for (const auto& entry : fs::directory_iterator(".")) all.push_back(entry.path().filename());
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+// A write that fails half-way (here a file-size limit, with SIGXFSZ
+// ignored as the program does): error 61 naming the file, the dialog showing
+// the name, the earlier file exactly as it was and no temporary file left.
+TEST_F(AsciiFile, WriteErrorEndsWithTheDialogShowingTheNameAndTheOldFileKept) {
+  std::ofstream("FULL.TXT") << "the earlier export";
+  EXPECT_TRUE(passesInChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {1000, 1000};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    enterName("full.txt");
+    try {
+      ASCIIFILE(lines, 20);
+      ADD_FAILURE() << "no error";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.number(), 61);
+      EXPECT_EQ(e.subject(), "FULL.TXT");
+      EXPECT_EQ(e.cause(), "File too large");
+    }
+    EXPECT_EQ(text(13, 23, 15), "Writing File...");
+    EXPECT_EQ(text(14, 23, 16), "FULL.TXT        ");
+    EXPECT_EQ(attr(14, 30), 0x3F);
+    EXPECT_EQ(device.bells(), 0);
+  }));
+  EXPECT_EQ(fileBytes("FULL.TXT"), "the earlier export");
+  EXPECT_EQ(names(), std::vector<std::string>{"FULL.TXT"});
+}
+
+// What may stand in the target's name: a regular file or a link is replaced
+// (the link itself, never what it points at), anything else is a failed
+// open that leaves it as it was. FIFOs are never opened (a child, in case).
+TEST_F(AsciiFile, TheTargetByWhatStandsThere) {
+  ::umask(002);
+  std::ofstream("victim") << "keep";
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    bool written;
+    fs::perms mode;
+  } cases[] = {
+      {"nothing: a new file, 0666 less the umask", [] {}, true, fs::perms(0664)},
+      {"a regular file keeps its permission bits",
+       [] {
+         std::ofstream("SOLUTION.TXT") << std::string(9000, 'o');
+         fs::permissions("SOLUTION.TXT", fs::perms(0640));
+       },
+       true, fs::perms(0640)},
+      {"a link to a file", [] { fs::create_symlink("victim", "SOLUTION.TXT"); }, true,
+       fs::perms(0664)},
+      {"a link to /dev/null", [] { fs::create_symlink("/dev/null", "SOLUTION.TXT"); }, true,
+       fs::perms(0664)},
+      {"a directory", [] { fs::create_directory("SOLUTION.TXT"); }, false, {}},
+      {"a FIFO", [] { ASSERT_EQ(::mkfifo("SOLUTION.TXT", 0644), 0); }, false, {}},
+  };
+  for (const auto& c : cases) {
+    c.plant();
+    fs::file_type before = fs::symlink_status("SOLUTION.TXT").type();
+    EXPECT_TRUE(passesInChild([&] {
+      drawViewer();
+      keys({kEnterKey});  // the default name
+      if (!c.written) keys({kEscKey});
+      ASCIIFILE(lines, 20);
+      EXPECT_EQ(device.bells(), c.written ? 0 : 1);
+      expectClosed(c.name);
+    })) << c.name;
+    if (c.written) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("SOLUTION.TXT"))) << c.name;
+      EXPECT_EQ(fileBytes("SOLUTION.TXT"), linesOf(1, 20, 20)) << c.name;
+      EXPECT_EQ(fs::status("SOLUTION.TXT").permissions(), c.mode) << c.name;
+    } else {
+      EXPECT_EQ(fs::symlink_status("SOLUTION.TXT").type(), before) << c.name;
+    }
+    EXPECT_EQ(fileBytes("victim"), "keep") << c.name;
+    EXPECT_EQ(names(), (std::vector<std::string>{"SOLUTION.TXT", "victim"})) << c.name;
+    fs::remove_all("SOLUTION.TXT");
   }
-  EXPECT_EQ(text(13, 23, 15), "Writing File...");
-  EXPECT_EQ(text(14, 23, 16), "FULL.TXT        ");
-  EXPECT_EQ(attr(14, 30), 0x3F);
-  EXPECT_EQ(attr(14, 37), 0x3F);
-  EXPECT_EQ(device.bells(), 0);
+  ::umask(022);
+}
+
+// The data file of the last load and the slot files this run holds, by any
+// name or link, are refused like a failed open, and stay as they were.
+TEST_F(AsciiFile, TheDataFileAndOwnSlotFilesAreRefused) {
+  useMonochrome();
+  drawViewer();
+  std::string data(12 * kRecordSize, static_cast<char>('a' + charOffset));
+  std::ofstream(kDataFileName, std::ios::binary) << data;
+  keys({"x"});
+  TextStore loaded{};
+  ASSERT_EQ(LOADTEXT({1, 12}, loaded), 12);
+  EXPECT_EQ(READKEY(), "x");  // the key that kept the loader's polls going
+  SAVEBUF();  // slot 1 in Save1.PIC
+  std::string slot1 = fileBytes("Save1.PIC");
+  fs::create_hard_link(kDataFileName, "DATA.LNK");
+  fs::create_symlink(kDataFileName, "DATA.SYM");
+  fs::create_hard_link("Save1.PIC", "SLOT.LNK");
+  const char* refused[] = {"quox.ovl", "./quox.ovl", "data.lnk", "data.sym", "slot.lnk"};
+  for (const char* name : refused) {
+    drawViewer();
+    int bells = device.bells();
+    enterName(name);
+    keys({kEscKey});
+    ASCIIFILE(lines, 20);
+    EXPECT_EQ(device.bells(), bells + 1) << name;
+    expectClosed(name);
+  }
+  EXPECT_EQ(fileBytes(kDataFileName), data);
+  EXPECT_EQ(fileBytes("Save1.PIC"), slot1);
+  EXPECT_TRUE(fs::is_symlink("DATA.SYM"));
+  keys({"x"});
+  TextStore again{};
+  EXPECT_EQ(LOADTEXT({1, 12}, again), 12);
+  EXPECT_EQ(again[12], loaded[12]);
+  EXPECT_EQ(READKEY(), "x");
+}
+
+// As an unprivileged user: no temporary file can be made in a read-only
+// directory, and a read-only file is not replaced although its directory
+// would allow it. Both are failed opens.
+TEST_F(AsciiFile, UnwritableTargetsFailToOpen) {
+  fs::create_directory("ro");
+  std::ofstream("ro/OLD.TXT") << "keep";
+  fs::create_directory("rw");
+  std::ofstream("rw/OLD.TXT") << "keep";
+  fs::permissions("ro", fs::perms(0555));
+  fs::permissions("rw", fs::perms(0777));
+  fs::permissions("rw/OLD.TXT", fs::perms(0444));
+  fs::permissions(directory, fs::perms(0755));
+  EXPECT_TRUE(passesInChild([&] {
+    becomeNobody();
+    enterName("ro/old.txt");
+    enterName("ro/new.txt");
+    enterName("rw/old.txt");
+    keys({kEscKey});
+    ASCIIFILE(lines, 20);
+    EXPECT_EQ(device.bells(), 3);
+    expectClosed("unwritable");
+  }));
+  EXPECT_EQ(fileBytes("ro/OLD.TXT"), "keep");
+  EXPECT_EQ(fileBytes("rw/OLD.TXT"), "keep");
+  EXPECT_EQ(std::distance(fs::directory_iterator("ro"), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator("rw"), fs::directory_iterator()), 1);
 }
 
 TEST_F(AsciiFile, HelpLeavesTheDialogAndSlotTwoAsTheyWere) {

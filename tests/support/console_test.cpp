@@ -1,14 +1,18 @@
 #include "console_test.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 
+#include "library/loadtext.h"
 #include "platform/cp437.h"
 #include "platform/device.h"
 #include "shell/scheme.h"
+#include "toolkit/slots.h"
 
 namespace quox::test {
 
@@ -16,6 +20,32 @@ std::string cp(const std::string& utf8) {
   auto converted = platform::utf8ToCp437(utf8);
   if (!converted) throw std::runtime_error("no code page 437 form: " + utf8);
   return *converted;
+}
+
+bool passesInChild(const std::function<void()>& body, unsigned seconds) {
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(seconds);
+    try {
+      body();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "exception in the child: " << e.what();
+    }
+    std::fflush(nullptr);
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void becomeNobody() {
+  if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+    ADD_FAILURE() << "cannot become nobody";
+    std::fflush(nullptr);
+    ::_exit(1);
+  }
 }
 
 void ConsoleTest::SetUp() {
@@ -31,6 +61,8 @@ void ConsoleTest::SetUp() {
   platform::setDevice(&device);
   resetConsole();
   std::memset(videoMemory, 0, sizeof videoMemory);
+  resetSlots();
+  forgetDataFile();
   useColour();
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -34,6 +35,14 @@ inline const std::string kDel = scanKey(83);
 
 // UTF-8 to code page 437, for writing expected screen text readably.
 std::string cp(const std::string& utf8);
+
+// Runs `body` in a child process, so that it may change its credentials or
+// limits or block for good: an alarm ends a child that hangs. True when the
+// child finished with no failed expectation.
+bool passesInChild(const std::function<void()>& body, unsigned seconds = 20);
+
+// In a child: give up root's power over permissions (become nobody).
+void becomeNobody();
 
 class ConsoleTest : public ::testing::Test {
  protected:
