@@ -9,6 +9,7 @@
 #include "library/dataformat.h"
 #include "platform/errors.h"
 #include "shell/trap.h"
+#include "toolkit/writeat.h"
 
 namespace quox {
 
@@ -57,6 +58,7 @@ int LOADTEXT(const RecordRange& range, TextStore& TextLines) {
   // the loader cannot serve.
   if (range.first < 1 || range.last - range.first + 1 > kMaxLines) throw RuntimeError(5);
   TRAPCHECK();
+  presentNow();
   DataFile file = openDataFile();
   int n = 1;
   unsigned char buffer[kRecordSize];

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "shell/scheme.h"
@@ -70,8 +71,9 @@ void ASCIIFILE(const TextStore& TextLines, int lineCount) {
     if (name == kEsc) break;
     name = upperCased(name);
     std::optional<platform::OutputFile> file;
+    presentNow();
     try {
-      file.emplace(name);
+      file.emplace(platform::localFileName(name));
     } catch (const RuntimeError&) {
       FILEERR();
     }
@@ -85,6 +87,7 @@ void ASCIIFILE(const TextStore& TextLines, int lineCount) {
       openFailed = 0;
       continue;
     }
+    presentNow();
     writeLines(*file, name, TextLines, lineCount);
     TRAPCHECK();
     file->close();

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,12 @@ namespace quox::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
 
 std::string fileBytes(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
@@ -122,7 +129,6 @@ TEST_F(AsciiFile, NamesChooseTheLines) {
       {"LEVEL.BA", "LEVEL.BA", 100, 1, 100},
       {"c:level.bat", "C:LEVEL.BAT", 100, 1, 100},
       {"my-text.txt", "MY-TEXT.TXT", 30, 1, 30},
-      {cp("äpfel.txt"), cp("äPFEL.TXT"), 3, 1, 3},
   };
   for (const auto& c : cases) {
     fs::remove(c.file);
@@ -136,6 +142,27 @@ TEST_F(AsciiFile, NamesChooseTheLines) {
     }
     expectClosed(c.typed.c_str());
   }
+}
+
+// The typed name is code page 437; the file system gets it in the locale's
+// character set (here UTF-8), upper-cased only from a to z.
+TEST_F(AsciiFile, NameInTheLocalesCharacterSet) {
+  const char* before = std::setlocale(LC_CTYPE, nullptr);
+  std::string saved = before ? before : "C";
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  struct Case {
+    std::string typed;
+    const char* file;
+  } cases[] = {{cp("lösung.txt"), "LöSUNG.TXT"}, {cp("äpfel.txt"), "äPFEL.TXT"}};
+  for (const auto& c : cases) {
+    drawViewer();
+    enterName(c.typed);
+    ASCIIFILE(lines, 3);
+    EXPECT_EQ(fileBytes(c.file), linesOf(1, 3, 3)) << c.file;
+    EXPECT_FALSE(fs::exists(upper(c.typed))) << c.file << ": no code page 437 name";
+    expectClosed(c.file);
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 TEST_F(AsciiFile, LevelBatWithAHundredLinesIs3434Bytes) {
@@ -187,6 +214,7 @@ TEST_F(AsciiFile, FailedOpenBeepsAndAsksAgainFromTheDefault) {
       {"empty name", ""},
       {"directory that does not exist", "nodir/x.txt"},
       {"name of an existing directory", "dir.txt"},
+      {"name the locale's character set cannot hold", "\x94.txt"},
   };
   for (const auto& c : cases) {
     drawViewer();
