@@ -62,6 +62,16 @@ class TerminalKeysTest(unittest.TestCase):
         t.wait_for("Specify Game", row=12)
         t.wait_quiet(0.2)
 
+    def export_dialog(self, t):
+        """From the start to the export dialog over King's Quest I's walk-through."""
+        pass_title(t)
+        open_text(t, 1, 1, 3)
+        t.wait_for("Walk-Thru", row=5)
+        t.wait_quiet(0.3)
+        t.send("a")
+        t.wait_for("Solution.txt", row=14)
+        t.wait_quiet(0.2)
+
     def test_ctrl_s_and_ctrl_q_are_refused_keys_not_flow_control(self):
         with self.term() as t:
             pass_title(t)
@@ -145,13 +155,7 @@ class TerminalKeysTest(unittest.TestCase):
 
     def test_x10_mouse_report_is_not_typed_into_the_name_field(self):
         with self.term() as t:
-            pass_title(t)
-            open_text(t, 1, 1, 3)
-            t.wait_for("Walk-Thru", row=5)
-            t.wait_quiet(0.3)
-            t.send("a")
-            t.wait_for("Solution.txt", row=14)
-            t.wait_quiet(0.2)
+            self.export_dialog(t)
             for _ in range(12):
                 t.key("del")
             t.send(b"\x1b[M#xy")  # a click, left on by an earlier program
@@ -214,13 +218,7 @@ class TerminalKeysTest(unittest.TestCase):
 
     def test_linux_console_cursor_sizes_for_insert_and_overwrite(self):
         with self.term(term="linux") as t:
-            pass_title(t)
-            open_text(t, 1, 1, 3)
-            t.wait_for("Walk-Thru", row=5)
-            t.wait_quiet(0.3)
-            t.send("a")
-            t.wait_for("Solution.txt", row=14)
-            t.wait_quiet(0.2)
+            self.export_dialog(t)
             t.mark()
             t.key("ins")
             t.wait_until(lambda: b"\x1b[?8c" in t.bytes_since_mark(), what="block cursor")
