@@ -72,7 +72,7 @@ void waitForTone(double allowance) {
 }
 
 // TONE's work; `refusal` marks the tone of a refused key.
-void sound(int frequency, double duration, bool refusal) {
+void startTone(int frequency, double duration, bool refusal) {
   argumentCheck(frequency >= 37 && frequency <= 32767);
   argumentCheck(duration >= 0 && std::nearbyint(duration) < 65536);
   // nearbyint rounds halves to even in the default rounding mode.
@@ -168,9 +168,9 @@ int READCELL(int row, int column) {
   return code == 0 ? 32 : code;
 }
 
-void TONE(int frequency, double duration) { sound(frequency, duration, false); }
+void TONE(int frequency, double duration) { startTone(frequency, duration, false); }
 
-void refusalTone(int frequency, double duration) { sound(frequency, duration, true); }
+void refusalTone(int frequency, double duration) { startTone(frequency, duration, true); }
 
 void BELL() {
   waitForTone(0);
