@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds QUOX for speed (build-bench) and measures it against less in 80 x 25
-# pseudo-terminals; prints the table of medians. Arguments go to the driver
-# (--runs N, --dump, --only quox|less, --quiet-ms MS).
+# pseudo-terminals, and once more with 24-bit colour; prints the tables of
+# medians. Arguments go to the driver (--runs N, --dump,
+# --only quox|less|truecolour, --quiet-ms MS).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

@@ -1,4 +1,5 @@
-"""QUOX against less in an 80 x 25 xterm-256color pseudo-terminal.
+"""QUOX against less in an 80 x 25 xterm-256color pseudo-terminal, and
+QUOX once more with 24-bit colour (COLORTERM=truecolor).
 
 Both show the same 328-line text (Thexder, "4. Stuff you may need!",
 records 3743-4070 of QUOX.OVL). For each program and run this measures the
@@ -82,7 +83,9 @@ class Quox(Program):
 
     def start(self, env, workdir):
         os.symlink(os.path.abspath(self.ovl), os.path.join(workdir, "QUOX.OVL"))
-        return vt.Session([self.binary], workdir, env)
+        return vt.Session([self.binary], workdir, dict(env, **self.extra_env))
+
+    extra_env = {}
 
     def first_frame(self, s):
         return "The QUOX -- Ver 1.3" in s.row(11)
@@ -107,6 +110,18 @@ class Quox(Program):
                 return "never showed " + label
             s.read_quiet(quiet)
         return None
+
+
+class QuoxTruecolour(Quox):
+    """QUOX sending the VGA palette as RGB: each colour change is an
+    18-19 byte sequence instead of 5."""
+
+    name = "QUOX 24-bit"
+    extra_env = {"COLORTERM": "truecolor"}
+
+
+# Figure and goal of the 24-bit colour run.
+TRUECOLOUR_GOALS = [("Down bytes", 140, "<= 140"), ("PgDn bytes", 2000, "<= 2,000")]
 
 
 class Less(Program):
@@ -362,6 +377,31 @@ def report(results, progs, runs):
     return med, misses
 
 
+def report_truecolour(results, runs):
+    """The 24-bit colour run's byte figures against their own goals."""
+    figs = results["figs"]
+    print(f"\nQUOX with COLORTERM=truecolor, medians of {runs} runs\n")
+    head = f"{'figure':<26}{'QUOX 24-bit':>12}  {'goal':<10}{'met':<6}"
+    print(head)
+    print("-" * len(head))
+    goals = {f: (limit, text) for f, limit, text in TRUECOLOUR_GOALS}
+    misses = []
+    for figure in ("first frame bytes", "Down bytes", "Up bytes", "PgDn bytes", "PgUp bytes",
+                   "no-change bytes", "bytes per Down (paced)"):
+        v = median([r[figure] for r in figs if figure in r])
+        line = f"{figure:<26}{'-' if v is None else f'{v:.0f}':>12}"
+        if figure in goals:
+            limit, text = goals[figure]
+            met = "no*" if results["bad"] or v is None else ("yes" if v <= limit else "NO")
+            if met != "yes":
+                misses.append(figure)
+            line += f"  {text:<10}{met:<6}"
+        print(line)
+    if results["bad"]:
+        print("\n* the 24-bit run's screen was wrong in at least one run: its figures do not count.")
+    return misses
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -371,7 +411,8 @@ def main():
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--quiet-ms", type=float, default=150,
                     help="silence that ends the answer to a key")
-    ap.add_argument("--only", choices=["quox", "less"], help="measure one program only")
+    ap.add_argument("--only", choices=["quox", "less", "truecolour"],
+                    help="measure one program only")
     ap.add_argument("--dump", action="store_true",
                     help="show QUOX's bytes in answer to each key (hex and readable)")
     args = ap.parse_args()
@@ -380,16 +421,17 @@ def main():
     lines = load_text(args.ovl or os.path.join(build, "QUOX.OVL"))
     shared = tempfile.mkdtemp(prefix="quoxbench-text-")
     progs = []
-    if args.only != "less":
+    if args.only in (None, "quox"):
         progs.append(Quox(lines, build))
-    if args.only != "quox":
+    if args.only in (None, "less"):
         progs.append(Less(lines, shared))
+    extra = [QuoxTruecolour(lines, build)] if args.only in (None, "truecolour") else []
     quiet = args.quiet_ms / 1000
 
-    results = {p.name: {"figs": [], "bad": [], "detail": None} for p in progs}
+    results = {p.name: {"figs": [], "bad": [], "detail": None} for p in progs + extra}
     try:
         for run in range(1, args.runs + 1):
-            for p in progs:
+            for p in progs + extra:
                 fig, bad, detail = one_run(p, quiet, keep=(run == 1))
                 results[p.name]["figs"].append(fig)
                 results[p.name]["bad"] += [f"run {run}: {b}" for b in bad]
@@ -402,7 +444,17 @@ def main():
     finally:
         shutil.rmtree(shared, ignore_errors=True)
 
-    med, misses = report(results, progs, args.runs)
+    misses = []
+    if progs:
+        med, misses = report(results, progs, args.runs)
+    for p in extra:
+        true_misses = report_truecolour(results[p.name], args.runs)
+        detail = results[p.name]["detail"] or {}
+        for f in true_misses:
+            if f in detail:
+                print(f"\n{p.name}'s answer to {f.split()[0]} (run 1, {len(detail[f])} bytes):")
+                print(hexdump(detail[f]))
+                print("    " + readable(detail[f]))
 
     for p in progs:
         detail = results[p.name]["detail"] or {}
@@ -429,7 +481,7 @@ def main():
             print(hexdump(data))
             print("    " + readable(data))
 
-    failed = any(results[p.name]["bad"] for p in progs)
+    failed = any(results[p.name]["bad"] for p in progs + extra)
     return 1 if failed else 0
 
 

@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "shell/trap.h"
+#include "toolkit/writeat.h"
 
 namespace quox {
 
@@ -61,6 +62,7 @@ int LOADTEXT(const RecordRange& range, TextStore& TextLines) {
                                     std::to_string(range.last),
                                 "more than the " + std::to_string(kMaxLines) + " lines a text can hold");
   TRAPCHECK();
+  presentNow();
   DataPlace place = locateDataFile();
   std::string subject = dataFileSubject(place);
   // Read-only: a write-protected file or directory works, and a missing file

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "shell/scheme.h"
@@ -83,9 +84,11 @@ void ASCIIFILE(const TextStore& TextLines, int lineCount) {
     // The new file is written beside the target and takes its place only
     // once complete; until then the old one stays as it was.
     std::optional<platform::ReplacementFile> file;
+    presentNow();
     try {
-      if (heldByThisRun(name)) throw RuntimeError(70).about(name, "in use by this program");
-      file.emplace(name);
+      std::string diskName = platform::localFileName(name);
+      if (heldByThisRun(diskName)) throw RuntimeError(70).about(name, "in use by this program");
+      file.emplace(diskName);
     } catch (const RuntimeError&) {
       FILEERR();
     }
@@ -99,6 +102,7 @@ void ASCIIFILE(const TextStore& TextLines, int lineCount) {
       openFailed = 0;
       continue;
     }
+    presentNow();
     writeLines(*file, name, TextLines, lineCount);
     TRAPCHECK();
     file->commit();

@@ -24,6 +24,7 @@ void sendPrint(const TextStore& TextLines, const std::string& headerText, int li
   int attr = ATTR(titleBack, titleFore);
   WRITEAT("  Please wait, I'm printing      ", 12, 32, attr);
   WRITEAT("  the text.....                  ", 13, 32, attr);
+  presentNow();
   for (const std::string& piece : printStream(TextLines, headerText, lineCount)) {
     TRAPCHECK();
     platform::printerSend(piece);

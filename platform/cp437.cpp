@@ -1,7 +1,11 @@
 #include "platform/cp437.h"
 
 #include <array>
+#include <climits>
+#include <cwchar>
 #include <unordered_map>
+
+#include "platform/errors.h"
 
 namespace quox::platform {
 
@@ -121,6 +125,26 @@ std::optional<std::string> utf8ToCp437(const std::string& utf8) {
 std::string cp437ToUtf8(const std::string& bytes) {
   std::string out;
   for (char c : bytes) out += utf8Encode(kGlyphs[static_cast<unsigned char>(c)]);
+  return out;
+}
+
+std::string localFileName(const std::string& cp437Name) {
+  std::string out;
+  std::mbstate_t state{};
+  char buffer[MB_LEN_MAX];
+  for (char c : cp437Name) {
+    auto code = static_cast<unsigned char>(c);
+    if (code < 0x80) {
+      out += c;
+      continue;
+    }
+    std::size_t n = std::wcrtomb(buffer, static_cast<wchar_t>(kGlyphs[code]), &state);
+    if (n == static_cast<std::size_t>(-1)) {
+      throw RuntimeError(64).about(cp437ToUtf8(cp437Name),
+                                   "cannot be written in the locale's character set");
+    }
+    out.append(buffer, n);
+  }
   return out;
 }
 

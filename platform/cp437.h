@@ -20,6 +20,11 @@ std::optional<std::string> utf8ToCp437(const std::string& utf8);
 // Code page 437 bytes to UTF-8, glyph by glyph.
 std::string cp437ToUtf8(const std::string& bytes);
 
+// A file name typed in code page 437 as the file system wants it: in the
+// locale's character set (LC_CTYPE). ASCII stays as it is. Throws the
+// run-time error of a bad file name when a character has no form there.
+std::string localFileName(const std::string& cp437Name);
+
 // UTF-8 encoding of one character.
 std::string utf8Encode(char32_t ch);
 

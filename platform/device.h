@@ -55,6 +55,10 @@ class Device {
   // short any tone still sounding.
   virtual void tone(int frequency, double seconds) = 0;
 
+  // A tone that tells the user a key was refused. A display without sound
+  // may ring its bell instead; by default it is a tone like any other.
+  virtual void errorTone(int frequency, double seconds) { tone(frequency, seconds); }
+
   // The console bell.
   virtual void bell() = 0;
 };

@@ -3,13 +3,16 @@
 // Forms understood: xterm's CSI and SS3 cursor and function keys in normal
 // and application mode, with xterm's modifier parameter (CSI 1;5D); VT220
 // "CSI n ~" keys; the Linux console's F1-F5 (CSI [ A..E); rxvt's modified
-// forms (CSI 2^, CSI a, SS3 a, ESC ESC CSI A for Alt); the application
-// keypad (SS3 p..y); ESC + key as Alt; UTF-8 text.
+// forms (CSI 2^, CSI a, SS3 a); the application keypad (SS3 p..y); ESC +
+// key as Alt; UTF-8 text. ESC ESC [ B is ESC and then Down, not rxvt's
+// Alt+Down: a lost ESC costs the user far more than a lost Alt.
 // See https://invisible-island.net/xterm/ctlseqs/ctlseqs.html (PC-Style
 // Function Keys) for the modifier encoding: parameter = 1 + bits
 // (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
 #include "platform/keydecode.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -39,16 +42,6 @@ std::string navKey(const NavKey& k, int mods) {
     code = k.ctrl;
   }
   return code ? scan(code) : std::string{};
-}
-
-// The Alt form of a plain cursor or function key's scan code.
-int altOf(int code) {
-  for (const NavKey* k : {&kHome, &kUp, &kPgUp, &kLeft, &kRight, &kEnd, &kDown, &kPgDn, &kIns, &kDel}) {
-    if (k->plain == code) return k->alt;
-  }
-  if (code >= 60 && code <= 68) return code + 45;
-  if (code == 133 || code == 134) return code + 6;
-  return code;
 }
 
 // Function key n (1-12) with modifiers. F1 is always scan 59: the console
@@ -169,6 +162,11 @@ Step csiSequence(const std::string& s, std::size_t pos, bool timedOut) {
   char final = s[pos];
   std::string body = s.substr(start, pos - start);
   std::size_t used = pos + 1;
+  if (body.empty() && final == 'M') {
+    // An X10 mouse report: CSI M and three bytes of button and place.
+    if (used + 3 > s.size()) return {timedOut ? s.size() : 0, {}};
+    return {used + 3, {}};
+  }
   if (!body.empty() && (body[0] == '?' || body[0] == '<' || body[0] == '>')) {
     return {used, {}};  // reports and mouse events, not keys
   }
@@ -262,20 +260,6 @@ Step escape(const std::string& s, std::size_t pos, bool timedOut, const KeyInput
     }
     return next == '[' ? csiSequence(s, pos + 2, timedOut) : ss3Sequence(s, pos + 2, timedOut);
   }
-  if (next == 0x1B) {
-    // rxvt sends Alt+cursor key as ESC + the key's sequence.
-    if (pos + 2 >= s.size()) return {timedOut ? pos + 1 : 0, timedOut ? "\x1b" : ""};
-    char third = s[pos + 2];
-    if (third == '[' || third == 'O') {
-      Step inner = escape(s, pos + 1, timedOut, mode);
-      if (inner.used == 0) return inner;
-      if (inner.key.size() == 2 && inner.key[0] == '\0') {
-        inner.key = scan(altOf(static_cast<unsigned char>(inner.key[1])));
-      }
-      return inner;
-    }
-    return {pos + 1, "\x1b"};
-  }
   if (auto k = altKey(next)) return {pos + 2, *k};
   return {pos + 1, "\x1b"};  // ESC, then the next byte as a key of its own
 }
@@ -312,10 +296,18 @@ int altScanCode(char c) {
   return 0;
 }
 
+int escapeWaitFrom(const char* escdelay) {
+  if (escdelay == nullptr || *escdelay == '\0') return kEscapeWaitMs;
+  char* end = nullptr;
+  long ms = std::strtol(escdelay, &end, 10);
+  if (*end != '\0' || ms < 0) return kEscapeWaitMs;
+  return static_cast<int>(std::min(ms, 10000L));
+}
+
 std::vector<std::string> decodeKeys(std::string& pending, int msSinceLastByte,
                                     const KeyInputMode& mode) {
   std::vector<std::string> keys;
-  bool timedOut = msSinceLastByte >= kEscapeWaitMs;
+  bool timedOut = msSinceLastByte >= mode.escapeWaitMs;
   std::size_t pos = 0;
   while (pos < pending.size()) {
     Step step = plainByte(pending, pos, timedOut, mode);

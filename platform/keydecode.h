@@ -9,8 +9,9 @@
 namespace quox::platform {
 
 // How long an incomplete sequence (ESC alone, ESC [ 1 ...) may wait for its
-// next byte before it is taken as it stands. Terminals send a sequence in
-// one write, so a short wait is enough; ESC must reach the program in 50 ms.
+// next byte before it is taken as it stands, unless ESCDELAY says otherwise.
+// Terminals send a sequence in one write, so a short wait is enough; ESC
+// must reach the program in 50 ms.
 inline constexpr int kEscapeWaitMs = 25;
 
 // A terminal's own key strings (from terminfo) and the key string each means.
@@ -19,11 +20,16 @@ using KeyTable = std::vector<std::pair<std::string, std::string>>;
 struct KeyInputMode {
   bool utf8 = true;              // input is UTF-8; otherwise ISO 8859-1
   const KeyTable* extra = nullptr;  // tried before the built-in forms
+  int escapeWaitMs = kEscapeWaitMs;
 };
+
+// The escape wait from ESCDELAY (milliseconds, as ncurses reads it); the
+// default when it is unset or not a number.
+int escapeWaitFrom(const char* escdelay);
 
 // Decode the keys at the front of `pending` and remove their bytes. A tail
 // that may still grow into a longer sequence stays in `pending` unless
-// `msSinceLastByte` has reached kEscapeWaitMs. Keys without a code page 437
+// `msSinceLastByte` has reached the mode's escape wait. Keys without a code page 437
 // form and sequences that mean no key are dropped.
 std::vector<std::string> decodeKeys(std::string& pending, int msSinceLastByte,
                                     const KeyInputMode& mode = {});

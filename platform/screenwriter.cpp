@@ -23,6 +23,32 @@ namespace {
 // PC colour number (0-7) to ANSI colour number: PC 1 is blue, ANSI 1 red.
 constexpr std::int8_t kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The VGA palette's own colours for the 16 PC colour numbers, for terminals
+// with 24-bit colour: the screen then looks as it did, whatever the
+// terminal's theme makes of its 16 colours.
+constexpr std::uint32_t kVgaRgb[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+std::string rgbSgr(int layer, std::uint32_t rgb) {
+  return "\x1b[" + std::to_string(layer) + ";2;" + std::to_string(rgb >> 16) + ";" +
+         std::to_string((rgb >> 8) & 0xFF) + ";" + std::to_string(rgb & 0xFF) + "m";
+}
+
+bool startsWith(const char* s, const char* prefix) {
+  return s != nullptr && std::strncmp(s, prefix, std::strlen(prefix)) == 0;
+}
+
+// 24-bit colour as terminals announce it: COLORTERM, or terminfo's RGB
+// flag (ncurses' direct-colour entries) or tmux's Tc.
+bool directColourAnnounced(const char* colorterm) {
+  if (colorterm != nullptr &&
+      (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
+    return true;
+  }
+  return tigetflag(const_cast<char*>("RGB")) > 0 || tigetflag(const_cast<char*>("Tc")) > 0;
+}
+
 // Padding ("$<5>") asks for delays that only real serial lines needed.
 std::string withoutPadding(const char* s) {
   std::string out;
@@ -131,7 +157,7 @@ std::string oneLineScroll(const std::string& cap, char final) {
 
 }  // namespace
 
-TermCaps TermCaps::fromTerminfo() {
+TermCaps TermCaps::fromTerminfo(const char* term, const char* colorterm) {
   TermCaps c;
   std::pair<std::string*, const char*> strings[] = {
       {&c.cup, "cup"},     {&c.hpa, "hpa"},     {&c.cuf, "cuf"},     {&c.cuf1, "cuf1"},
@@ -140,7 +166,7 @@ TermCaps TermCaps::fromTerminfo() {
       {&c.clear, "clear"}, {&c.sgr0, "sgr0"},   {&c.bold, "bold"},   {&c.rev, "rev"},
       {&c.smul, "smul"},   {&c.blink, "blink"}, {&c.setaf, "setaf"}, {&c.setab, "setab"},
       {&c.smacs, "smacs"}, {&c.rmacs, "rmacs"}, {&c.enacs, "enacs"}, {&c.civis, "civis"},
-      {&c.cnorm, "cnorm"}, {&c.smcup, "smcup"}, {&c.rmcup, "rmcup"}, {&c.smkx, "smkx"},
+      {&c.cnorm, "cnorm"}, {&c.cvvis, "cvvis"}, {&c.smcup, "smcup"}, {&c.rmcup, "rmcup"}, {&c.smkx, "smkx"},
       {&c.rmkx, "rmkx"},   {&c.bel, "bel"},     {&c.ss, "Ss"},       {&c.se, "Se"},
       {&c.rmam, "rmam"},   {&c.smam, "smam"}};
   for (auto& [field, name] : strings) *field = stringCap(name);
@@ -154,6 +180,8 @@ TermCaps TermCaps::fromTerminfo() {
   c.xenl = tigetflag(const_cast<char*>("xenl")) > 0;
   int colours = tigetnum(const_cast<char*>("colors"));
   c.colours = colours > 0 && !c.setaf.empty() && !c.setab.empty() ? colours : 0;
+  c.directColour = c.colours >= 8 && directColourAnnounced(colorterm);
+  c.linuxConsole = startsWith(term, "linux");
   int n = tigetnum(const_cast<char*>("lines"));
   if (n > 0) c.lines = n;
   n = tigetnum(const_cast<char*>("cols"));
@@ -190,6 +218,10 @@ ScreenWriter::ScreenWriter(TermCaps caps, bool utf8)
   ech_.reset(&caps_.ech, kColumns + 1);
   setaf_.reset(&caps_.setaf, 16);
   setab_.reset(&caps_.setab, 16);
+  for (int i = 0; i < 16; ++i) {
+    rgbFore_[i] = rgbSgr(38, kVgaRgb[i]);
+    rgbBack_[i] = rgbSgr(48, kVgaRgb[i]);
+  }
   upOne_ = oneLineScroll(caps_.indn, 'S');
   downOne_ = oneLineScroll(caps_.rin, 'T');
   for (int code = 0; code < 256; ++code) {
@@ -251,7 +283,10 @@ ScreenWriter::Look ScreenWriter::render(std::uint8_t code, std::uint8_t attribut
   Look l;
   l.code = code == 0 ? ' ' : code;
   if (attribute & 0x80) l.flags |= kBlink;
-  if (colour) {
+  if (colour && caps_.directColour) {
+    l.fg = static_cast<std::int8_t>(fg);
+    l.bg = static_cast<std::int8_t>(bg);
+  } else if (colour) {
     bool sixteen = caps_.colours >= 16;
     l.fg = static_cast<std::int8_t>(kAnsi[fg & 7] + (fg >= 8 && sixteen ? 8 : 0));
     l.bg = kAnsi[bg];
@@ -613,8 +648,8 @@ void ScreenWriter::setLook(const Look& want) {
   if (on & kReverse) add(caps_.rev);
   if (on & kUnderline) add(caps_.smul);
   if (on & kBlink) add(caps_.blink);
-  if (want.fg != pen_.fg) add(setaf_(want.fg, want.fg));
-  if (want.bg != pen_.bg) add(setab_(want.bg, want.bg));
+  if (want.fg != pen_.fg) add(caps_.directColour ? rgbFore_[want.fg] : setaf_(want.fg, want.fg));
+  if (want.bg != pen_.bg) add(caps_.directColour ? rgbBack_[want.bg] : setab_(want.bg, want.bg));
   appendSgr(out_, pieces, count);
   pen_.flags = flags;
   pen_.fg = want.fg;
@@ -638,6 +673,10 @@ void ScreenWriter::put(const Look& look) {
   }
 }
 
+// The insert cursor is a block, the overwrite cursor a line. Terminals
+// with a cursor-shape capability get DECSCUSR; the Linux console its own
+// cursor-size escape; others cvvis (a more visible cursor) against cnorm;
+// a terminal with neither shows one cursor for both.
 void ScreenWriter::showCursor(const Cursor& cursor) {
   if (!cursor.visible) {
     if (cursorShown_ != 0) out_ += caps_.civis;
@@ -645,15 +684,32 @@ void ScreenWriter::showCursor(const Cursor& cursor) {
     return;
   }
   moveTo(cursor.row - 1, cursor.column - 1);
-  if (cursorShown_ != 1) out_ += caps_.cnorm;
+  bool block = cursor.stop - cursor.start >= 4;
+  bool showing = cursorShown_ == 1;
+  if (!showing) out_ += caps_.cnorm;  // on the Linux console also resets the size
   cursorShown_ = 1;
-  if (caps_.ss.empty()) return;
-  int style = cursor.stop - cursor.start >= 4 ? 2 : 4;  // DECSCUSR steady block / underline
-  if (style != cursorStyle_) {
-    out_ += tparam(caps_.ss, style);
-    cursorStyle_ = style;
-    shaped_ = true;
+  if (!caps_.ss.empty()) {
+    int style = block ? 2 : 4;  // DECSCUSR steady block / underline
+    if (style != cursorStyle_) {
+      out_ += tparam(caps_.ss, style);
+      cursorStyle_ = style;
+      shaped_ = true;
+    }
+    return;
   }
+  int style = block ? 1 : 2;  // 1 block, 2 line
+  if (showing && style == cursorStyle_) return;
+  if (caps_.linuxConsole) {
+    out_ += block ? "\x1b[?8c" : "\x1b[?2c";
+    shaped_ = true;
+  } else if (!caps_.cvvis.empty()) {
+    if (block) {
+      out_ += caps_.cvvis;
+    } else if (showing) {
+      out_ += caps_.cnorm;
+    }
+  }
+  cursorStyle_ = style;
 }
 
 std::string ScreenWriter::message(const std::string& line) {
@@ -669,9 +725,16 @@ std::string ScreenWriter::message(const std::string& line) {
   return std::move(out_);
 }
 
+std::string ScreenWriter::cursorReset() const {
+  if (!caps_.se.empty()) return caps_.se;
+  if (!caps_.ss.empty()) return "\x1b[0 q";
+  if (caps_.linuxConsole) return "\x1b[?0c";
+  return {};
+}
+
 std::string ScreenWriter::release() {
   std::string out;
-  if (shaped_) out += caps_.se.empty() ? std::string("\x1b[0 q") : caps_.se;
+  if (shaped_) out += cursorReset();
   out += caps_.sgr0;
   if (caps_.sgr0.find(caps_.rmacs) == std::string::npos) out += caps_.rmacs;
   out += tparam(caps_.csr, 0, rows_ - 1);

@@ -18,14 +18,17 @@ struct TermCaps {
   std::string cup, hpa, cuf, cuf1, cr, csr, ind, indn, ri, rin, el, ech, clear;
   std::string sgr0, bold, rev, smul, blink, setaf, setab;
   std::string smacs, rmacs, enacs;
-  std::string civis, cnorm, smcup, rmcup, smkx, rmkx, bel, ss, se, rmam, smam;
+  std::string civis, cnorm, cvvis, smcup, rmcup, smkx, rmkx, bel, ss, se, rmam, smam;
   std::string acs[128];  // the terminal's character for each line-drawing key
   bool bce = false, am = false, xenl = false;
+  bool linuxConsole = false;  // its own cursor-size escape (CSI ? n c)
+  bool directColour = false;  // 24-bit colour: RGB flag, Tc, or COLORTERM
   int colours = 0;
   int lines = 24, columns = 80;
 
-  // The capabilities of the terminal that setupterm has set up.
-  static TermCaps fromTerminfo();
+  // The capabilities of the terminal that setupterm has set up, for the
+  // terminal type `term` and the COLORTERM value `colorterm` (either null).
+  static TermCaps fromTerminfo(const char* term, const char* colorterm);
 };
 
 // A capability with its parameters filled in ("" when the terminal lacks it).
@@ -60,11 +63,16 @@ class ScreenWriter {
   // shape as they were before us; the model is forgotten.
   std::string release();
 
+  // The bytes that reset the cursor shape whether or not it was changed
+  // (for a crash, which cannot ask).
+  std::string cursorReset() const;
+
   // True once a cursor shape has been sent (so that it must be reset).
   bool shaped() const { return shaped_; }
 
   // How a cell looks on the terminal: the glyph's code page 437 code and the
-  // terminal colours (-1 the terminal's default) and attribute flags.
+  // terminal colours (-1 the terminal's default; with direct colour the PC
+  // colour numbers, sent as the VGA palette's RGB) and attribute flags.
   struct Look {
     std::uint8_t code = ' ';
     std::int8_t fg = -1, bg = -1;
@@ -124,10 +132,11 @@ class ScreenWriter {
   int curRow_ = -1, curCol_ = -1;  // -1 unknown (column: also a pending wrap)
   int regionTop_ = -1, regionBottom_ = -1;  // -1 unknown
   int cursorShown_ = -1;     // -1 unknown
-  int cursorStyle_ = 0;      // DECSCUSR number last sent, 0 none
+  int cursorStyle_ = 0;      // shape last sent (DECSCUSR number, or 1 block 2 line), 0 none
   bool shaped_ = false;
   std::vector<Scroll> scrolls_;
   Memo cup_, hpa_, cuf_, ech_, setaf_, setab_;
+  std::string rgbFore_[16], rgbBack_[16];
   std::string upOne_, downOne_;  // scroll by one line, parameter form
   std::string out_;
 };

@@ -26,6 +26,7 @@ std::size_t restoreLength = 0;
 int restoreFd = -1;
 int stderrBack = -1;
 termios restoreModes;
+void (*volatile crashHook)() = nullptr;
 
 void wake() {
   int saved = errno;
@@ -47,6 +48,7 @@ void onSignal(int sig) {
 }
 
 void onCrash(int sig) {
+  if (crashHook != nullptr) crashHook();
   if (restoreFd >= 0) {
     [[maybe_unused]] ssize_t n = write(restoreFd, restoreBytes, restoreLength);
     tcsetattr(restoreFd, TCSAFLUSH, &restoreModes);
@@ -82,6 +84,8 @@ void installSignals(int fd, const std::string& restore, const termios& modes, in
   for (int sig : kCrashes) handle(sig, onCrash, SA_RESETHAND);
   handle(SIGXFSZ, SIG_IGN, 0);  // a file-size limit fails the write (EFBIG), as a full disk
 }
+
+void setCrashHook(void (*hook)()) { crashHook = hook; }
 
 void removeSignals() {
   for (int sig : kWatched) sigaction(sig, &previous[sig], nullptr);

@@ -21,6 +21,10 @@ struct PendingSignals {
 // when a crash signal arrives; `stderrCopy` (or -1) goes back to fd 2.
 void installSignals(int fd, const std::string& restore, const termios& modes, int stderrCopy);
 
+// A function a crash calls before the terminal is put back (async-signal-
+// safe only; null for none).
+void setCrashHook(void (*hook)());
+
 // Put back the handlers that were there before installSignals.
 void removeSignals();
 

@@ -235,6 +235,11 @@ bool Sound::waitReady(double timeoutSeconds) {
   return s.open;
 }
 
+bool Sound::unavailable() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->failed;
+}
+
 int Sound::sampleRate() const {
   std::lock_guard lock(state_->mutex);
   return state_->rate;

@@ -28,6 +28,9 @@ class Sound {
   // and wait until it is open or has failed to open; true when open.
   bool waitReady(double timeoutSeconds);
 
+  // True once opening the device has failed: tones stay silent this run.
+  bool unavailable() const;
+
   // Samples per second of the open device (0 while none is open).
   int sampleRate() const;
 

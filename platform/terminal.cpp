@@ -16,12 +16,15 @@
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
+#include "platform/audioprobe.h"
 #include "platform/keydecode.h"
 #include "platform/screenwriter.h"
 #include "platform/signals.h"
 #include "platform/sound.h"
+#include "platform/speaker.h"
 
 // Last: term.h defines a macro for every terminfo capability name, among
 // them tone and bell, which are Device methods.
@@ -44,8 +47,15 @@ struct TtyState {
   termios userModes{};
   termios ourModes{};
   std::unique_ptr<ScreenWriter> writer;
-  std::unique_ptr<Sound> sound;
+  std::unique_ptr<Sound> sound;      // tones through the sound card, or
+  std::unique_ptr<Speaker> speaker;  // through a virtual console's speaker
 } tty;
+
+// The terminal's alternate-scroll mode: in the alternate screen the mouse
+// wheel sends Up and Down. Mouse reporting stays off, so that the user can
+// still select text.
+constexpr const char* kWheelOn = "\x1b[?1007h";
+constexpr const char* kWheelOff = "\x1b[?1007l";
 
 std::string capability(const char* name) {
   char* s = tigetstr(const_cast<char*>(name));
@@ -64,11 +74,11 @@ void writeAll(const std::string& bytes) {
 }
 
 // Our modes: keys one by one without echo, CR kept as CR, signals from
-// Ctrl+C and Ctrl+Z, and output untranslated so that a line feed only moves
-// the cursor down.
+// Ctrl+C and Ctrl+Z, Ctrl+S and Ctrl+Q as keys rather than flow control,
+// and output untranslated so that a line feed only moves the cursor down.
 termios rawModes(const termios& user) {
   termios t = user;
-  t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP);
+  t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON);
   t.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
   t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
   t.c_lflag |= ISIG | NOFLSH;
@@ -90,13 +100,17 @@ std::string enterBytes(const TermCaps& c, bool utf8) {
   std::string s = c.smcup + c.smkx + c.civis;
   if (!utf8) s += c.enacs;
   if (c.am && !c.xenl) s += c.rmam;
+  if (!c.smcup.empty()) s += kWheelOn;
   return s;
 }
 
-// Out of it, after ScreenWriter::release.
+// Out of it, after ScreenWriter::release. Without an alternate screen our
+// frame would stay behind: the screen is cleared, the cursor put home.
 std::string leaveBytes(const TermCaps& c) {
   std::string s = c.cnorm + c.rmkx;
   if (c.am && !c.xenl) s += c.smam;
+  if (!c.smcup.empty()) s += kWheelOff;
+  if (c.rmcup.empty()) return s + c.clear + tparam(c.cup, 0, 0);
   return s + c.rmcup;
 }
 
@@ -111,6 +125,7 @@ class Terminal final : public Device {
     }
     mode_.utf8 = utf8;
     mode_.extra = &keyTable_;
+    mode_.escapeWaitMs = escapeWaitFrom(std::getenv("ESCDELAY"));
     std::memset(shown_, 0, sizeof shown_);
     checkSize();
   }
@@ -152,7 +167,20 @@ class Terminal final : public Device {
   }
 
   void tone(int frequency, double seconds) override {
-    if (tty.sound) tty.sound->tone(frequency, seconds);
+    if (tty.speaker) {
+      tty.speaker->tone(frequency, seconds);
+    } else if (tty.sound) {
+      tty.sound->tone(frequency, seconds);
+    }
+  }
+
+  // Where no sound can come out, a refused key still rings the bell.
+  void errorTone(int frequency, double seconds) override {
+    if (!tty.speaker && (!audioLikely_ || (tty.sound && tty.sound->unavailable()))) {
+      bell();
+    } else {
+      tone(frequency, seconds);
+    }
   }
 
   void bell() override { writeAll(writer_.caps().bel); }
@@ -176,6 +204,7 @@ class Terminal final : public Device {
   int colours_ = 0;
   bool useColour_ = false;  // until start-up has chosen the scheme
   bool tooSmall_ = false;
+  bool audioLikely_ = audioOutputLikely();
   std::uint8_t shown_[kPageBytes];
   Cursor cursor_;
   KeyTable keyTable_;
@@ -239,6 +268,8 @@ void Terminal::handleSignals() {
   if (s.continued) {
     resume();
   } else if (s.resized) {
+    // Some terminals reset their modes on a resize.
+    if (!writer_.caps().smcup.empty()) writeAll(kWheelOn);
     checkSize();
     draw();
   }
@@ -255,7 +286,9 @@ void Terminal::readKeys(int timeoutMs, std::deque<std::string>& keys) {
   for (;;) {
     if (!pending_.empty()) {
       auto got = decodeKeys(pending_, sinceLast(), mode_);
-      if (!got.empty()) {
+      // Keys typed while the screen cannot be seen are dropped: they would
+      // drive the menus blind.
+      if (!got.empty() && !tooSmall_) {
         for (auto& k : got) keys.push_back(std::move(k));
         return;
       }
@@ -264,7 +297,7 @@ void Terminal::readKeys(int timeoutMs, std::deque<std::string>& keys) {
     bool expired = left.count() <= 0;
     int wait = expired ? 0 : static_cast<int>(left.count());
     // An unfinished sequence is decided as soon as its wait is over.
-    if (!pending_.empty()) wait = std::min(wait, std::max(1, kEscapeWaitMs - sinceLast()));
+    if (!pending_.empty()) wait = std::min(wait, std::max(1, mode_.escapeWaitMs - sinceLast()));
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
     int r = poll(fds, 2, wait);
     if (r < 0 && errno == EINTR) continue;
@@ -280,7 +313,7 @@ void Terminal::readKeys(int timeoutMs, std::deque<std::string>& keys) {
       if (n == 0 || (errno != EINTR && errno != EAGAIN)) throw Terminated{SIGHUP};
     }
     if (r > 0) continue;
-    if (expired && (pending_.empty() || sinceLast() < kEscapeWaitMs)) return;
+    if (expired && (pending_.empty() || sinceLast() < mode_.escapeWaitMs)) return;
   }
 }
 
@@ -298,7 +331,7 @@ std::unique_ptr<Device> openTerminal(std::string& error) {
     error = std::string("quox: terminal type '") + (term ? term : "") + "' is unknown";
     return nullptr;
   }
-  TermCaps caps = TermCaps::fromTerminfo();
+  TermCaps caps = TermCaps::fromTerminfo(term, std::getenv("COLORTERM"));
   if (caps.cup.empty() || caps.clear.empty()) {
     del_curterm(cur_term);
     error = std::string("quox: terminal type '") + term + "' cannot place the cursor";
@@ -323,14 +356,19 @@ std::unique_ptr<Device> openTerminal(std::string& error) {
   writeAll(enterBytes(caps, utf8));
   // A crash writes these prepared bytes: the cursor shape is reset whether
   // or not it was changed.
-  std::string cursorReset = caps.se;
-  if (cursorReset.empty() && !caps.ss.empty()) cursorReset = "\x1b[0 q";
   ScreenWriter scratch(caps, utf8);
   winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) scratch.resize(ws.ws_row, ws.ws_col);
-  installSignals(STDOUT_FILENO, cursorReset + scratch.release() + leaveBytes(caps),
+  installSignals(STDOUT_FILENO, scratch.cursorReset() + scratch.release() + leaveBytes(caps),
                  tty.userModes, tty.stderrCopy);
-  tty.sound = std::make_unique<Sound>();  // audio opens at the first tone
+  // On a virtual console every tone goes to its speaker; elsewhere audio
+  // opens at the first tone.
+  tty.speaker = openSpeaker(consolePort(STDOUT_FILENO));
+  if (tty.speaker) {
+    silenceSpeakerOnCrash(STDOUT_FILENO);
+  } else {
+    tty.sound = std::make_unique<Sound>();
+  }
   return std::make_unique<Terminal>(utf8);
 }
 
@@ -338,6 +376,8 @@ void closeTerminal() {
   if (!tty.active) return;
   tty.active = false;
   tty.sound.reset();  // while stderr still goes nowhere
+  tty.speaker.reset();  // silenced
+  silenceSpeakerOnCrash(-1);
   writeAll(tty.writer->release() + leaveBytes(tty.writer->caps()));
   setModes(tty.userModes);
   removeSignals();

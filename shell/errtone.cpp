@@ -8,7 +8,7 @@ namespace quox {
 
 void ERRTONE() {
   // 0.05 tick is TONE's shortest sound, one timer step; it does not wait.
-  if (soundOn == 1) TONE(400, 0.05);
+  if (soundOn == 1) refusalTone(400, 0.05);
 }
 
 }  // namespace quox

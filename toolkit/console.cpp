@@ -41,6 +41,10 @@ void present() {
   lastPresent = dev.now();
 }
 
+void presentChanges() {
+  if (dirty || cursorChanged) present();
+}
+
 // Take the keys that the device has, moving F1 presses into the flag.
 void fetch(int timeoutMs) {
   std::deque<std::string> fresh;
@@ -58,10 +62,35 @@ void argumentCheck(bool ok) {
   if (!ok) throw RuntimeError(5);
 }
 
+// The screen is brought up to date first: the user sees what the wait is for.
 void waitForTone(double allowance) {
   auto& dev = platform::device();
   double remaining = toneEnd - dev.now();
-  if (remaining > allowance) dev.sleepFor(remaining - allowance);
+  if (remaining <= allowance) return;
+  presentChanges();
+  dev.sleepFor(remaining - allowance);
+}
+
+// TONE's work; `refusal` marks the tone of a refused key.
+void startTone(int frequency, double duration, bool refusal) {
+  argumentCheck(frequency >= 37 && frequency <= 32767);
+  argumentCheck(duration >= 0 && std::nearbyint(duration) < 65536);
+  // nearbyint rounds halves to even in the default rounding mode.
+  double count = std::nearbyint(duration * 22);
+  if (count > 65535) count = 65535;
+  if (count == 0) return;
+  waitForTone(kStepSeconds);
+  long c = static_cast<long>(count);
+  long steps = c + c / 2;
+  double seconds = steps * kStepSeconds;
+  auto& dev = platform::device();
+  if (refusal) {
+    presentChanges();  // the device may ring the bell instead
+    dev.errorTone(frequency, seconds);
+  } else {
+    dev.tone(frequency, seconds);
+  }
+  toneEnd = dev.now() + seconds;
 }
 
 }  // namespace
@@ -115,7 +144,7 @@ void PUTTEXT(const std::string& text) {
 
 std::string READKEY() {
   if (keyQueue.empty()) {
-    if (dirty || cursorChanged) present();
+    presentChanges();
     fetch(kIdleWaitMs);
   }
   if (keyQueue.empty()) return "";
@@ -139,26 +168,17 @@ int READCELL(int row, int column) {
   return code == 0 ? 32 : code;
 }
 
-void TONE(int frequency, double duration) {
-  argumentCheck(frequency >= 37 && frequency <= 32767);
-  argumentCheck(duration >= 0 && std::nearbyint(duration) < 65536);
-  // nearbyint rounds halves to even in the default rounding mode.
-  double count = std::nearbyint(duration * 22);
-  if (count > 65535) count = 65535;
-  if (count == 0) return;
-  waitForTone(kStepSeconds);
-  long c = static_cast<long>(count);
-  long steps = c + c / 2;
-  double seconds = steps * kStepSeconds;
-  auto& dev = platform::device();
-  dev.tone(frequency, seconds);
-  toneEnd = dev.now() + seconds;
-}
+void TONE(int frequency, double duration) { startTone(frequency, duration, false); }
+
+void refusalTone(int frequency, double duration) { startTone(frequency, duration, true); }
 
 void BELL() {
   waitForTone(0);
+  presentChanges();
   platform::device().bell();
 }
+
+void presentNow() { presentChanges(); }
 
 bool f1Pending() { return f1Flag; }
 void clearF1() { f1Flag = false; }

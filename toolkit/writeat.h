@@ -57,6 +57,14 @@ void BELL();
 
 // --- support for the trap and the display, below the Parts' procedures ---
 
+// TONE for a refused key: where no sound can come out, the device may ring
+// its bell instead.
+void refusalTone(int frequency, double duration);
+
+// Bring the display up to date with page 0 now, before work that may take
+// a while (files, the printer), so that its notice is seen.
+void presentNow();
+
 // Look at the input without waiting, so that F1 is caught during long work,
 // and keep the display no more than a few hundred milliseconds behind.
 void PUMPINPUT();

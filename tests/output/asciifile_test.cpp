@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -30,6 +31,12 @@ namespace quox::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
 
 std::string fileBytes(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
@@ -130,7 +137,6 @@ TEST_F(AsciiFile, NamesChooseTheLines) {
       {"LEVEL.BA", "LEVEL.BA", 100, 1, 100},
       {"c:level.bat", "C:LEVEL.BAT", 100, 1, 100},
       {"my-text.txt", "MY-TEXT.TXT", 30, 1, 30},
-      {cp("äpfel.txt"), cp("äPFEL.TXT"), 3, 1, 3},
   };
   for (const auto& c : cases) {
     fs::remove(c.file);
@@ -144,6 +150,27 @@ TEST_F(AsciiFile, NamesChooseTheLines) {
     }
     expectClosed(c.typed.c_str());
   }
+}
+
+// The typed name is code page 437; the file system gets it in the locale's
+// character set (here UTF-8), upper-cased only from a to z.
+TEST_F(AsciiFile, NameInTheLocalesCharacterSet) {
+  const char* before = std::setlocale(LC_CTYPE, nullptr);
+  std::string saved = before ? before : "C";
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  struct Case {
+    std::string typed;
+    const char* file;
+  } cases[] = {{cp("lösung.txt"), "LöSUNG.TXT"}, {cp("äpfel.txt"), "äPFEL.TXT"}};
+  for (const auto& c : cases) {
+    drawViewer();
+    enterName(c.typed);
+    ASCIIFILE(lines, 3);
+    EXPECT_EQ(fileBytes(c.file), linesOf(1, 3, 3)) << c.file;
+    EXPECT_FALSE(fs::exists(upper(c.typed))) << c.file << ": no code page 437 name";
+    expectClosed(c.file);
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 TEST_F(AsciiFile, LevelBatWithAHundredLinesIs3434Bytes) {
@@ -195,6 +222,7 @@ TEST_F(AsciiFile, FailedOpenBeepsAndAsksAgainFromTheDefault) {
       {"empty name", ""},
       {"directory that does not exist", "nodir/x.txt"},
       {"name of an existing directory", "dir.txt"},
+      {"name the locale's character set cannot hold", "\x94.txt"},
   };
   for (const auto& c : cases) {
     drawViewer();

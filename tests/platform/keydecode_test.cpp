@@ -76,7 +76,8 @@ const Case kCases[] = {
     {"Alt+Up", "\x1b[1;3A", {sc(152)}},
     {"rxvt Ctrl+Up (SS3 a)", "\x1bOa", {sc(141)}},
     {"rxvt Ctrl+PgUp", "\x1b[5^", {sc(132)}},
-    {"rxvt Alt+Down", "\x1b\x1b[B", {sc(160)}},
+    {"ESC then Down, not Alt+Down", "\x1b\x1b[B", {"\x1b", kDown}},
+    {"ESC then F1 (SS3)", "\x1b\x1bOP", {"\x1b", kF1}},
     {"Shift+F2 Ctrl+F2 Alt+F2", "\x1b[1;2Q\x1b[1;5Q\x1b[1;3Q", {sc(85), sc(95), sc(105)}},
     {"Shift+Tab", "\x1b[Z", {sc(15)}},
     {"Alt+x", "\x1bx", {sc(45)}},
@@ -88,6 +89,7 @@ const Case kCases[] = {
     {"application keypad", "\x1bOp\x1bOy\x1bOM\x1bOk", {"0", "9", "\r", "+"}},
     {"Ctrl+letter", "\x01\x1a", {"\x01", "\x1a"}},
     {"mouse and reports are no keys", "\x1b[<0;5;5M\x1b[?1;2c" "a", {"a"}},
+    {"X10 mouse report is consumed whole", "\x1b[M#xyb\x1b[M`\xff!c", {"b", "c"}},
     {"unknown CSI is dropped", "\x1b[99~b", {"b"}},
     {"typed ahead keys keep order", "a\x1b[A\x1bOPb\r", {"a", kUp, kF1, "b", "\r"}},
 };
@@ -117,6 +119,35 @@ TEST(KeyDecode, IncompleteSequencesWaitThenResolve) {
     EXPECT_TRUE(pending.empty()) << c.name;
   }
   static_assert(kEscapeWaitMs < 50, "ESC must arrive within 50 ms");
+}
+
+// ESCDELAY's longer wait: ESC and a cursor key's rest 150 ms apart are
+// still one key; ESC alone is ESC once the wait is over.
+TEST(KeyDecode, EscapeWaitFromEscdelay) {
+  KeyInputMode slow;
+  slow.escapeWaitMs = 400;
+  std::string pending = "\x1b";
+  EXPECT_EQ(decodeKeys(pending, 150, slow), Keys{});
+  pending += "[B";
+  EXPECT_EQ(decodeKeys(pending, 0, slow), Keys{kDown});
+  pending = "\x1b";
+  EXPECT_EQ(decodeKeys(pending, 399, slow), Keys{});
+  EXPECT_EQ(decodeKeys(pending, 400, slow), Keys{"\x1b"});
+  // Half a mouse report waits like any sequence, then goes.
+  pending = "\x1b[M#x";
+  EXPECT_EQ(decodeKeys(pending, 150, slow), Keys{});
+  pending += "y\r";
+  EXPECT_EQ(decodeKeys(pending, 0, slow), Keys{"\r"});
+}
+
+TEST(KeyDecode, EscdelayValues) {
+  struct {
+    const char* value;
+    int ms;
+  } const cases[] = {{nullptr, kEscapeWaitMs}, {"", kEscapeWaitMs}, {"400", 400}, {"0", 0},
+                     {"x", kEscapeWaitMs},     {"12ms", kEscapeWaitMs}, {"-5", kEscapeWaitMs},
+                     {"99999999", 10000}};
+  for (const auto& c : cases) EXPECT_EQ(escapeWaitFrom(c.value), c.ms) << (c.value ? c.value : "unset");
 }
 
 // A sequence split across reads decodes once its rest arrives.

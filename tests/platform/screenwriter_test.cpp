@@ -20,12 +20,12 @@
 namespace quox::platform {
 namespace {
 
-TermCaps capsOf(const char* name) {
+TermCaps capsOf(const char* name, const char* colorterm = nullptr) {
   int null = open("/dev/null", O_WRONLY);
   int status = 0;
   EXPECT_EQ(setupterm(const_cast<char*>(name), null, &status), 0) << name;
   close(null);
-  TermCaps caps = TermCaps::fromTerminfo();
+  TermCaps caps = TermCaps::fromTerminfo(name, colorterm);
   del_curterm(cur_term);  // the writer needs only the strings
   caps.lines = kRows;
   caps.columns = kColumns;
@@ -293,6 +293,75 @@ TEST(ScreenWriter, TheTerminalAlwaysShowsPageZero) {
     if (random() % 2) {
       e.feed(w.frame(page.data(), hidden, true));
       expectShows(e, page, "step " + std::to_string(step));
+    }
+  }
+}
+
+// With 24-bit colour the PC colours go out as the VGA palette's RGB, each
+// only when it changes; otherwise as ANSI numbers.
+TEST(ScreenWriter, DirectColourSendsTheVgaPalette) {
+  struct Case {
+    const char* colorterm;
+    bool direct;
+  } cases[] = {{nullptr, false}, {"truecolor", true}, {"24bit", true}, {"yes", false}};
+  for (const auto& c : cases) {
+    const char* what = c.colorterm ? c.colorterm : "unset";
+    ScreenWriter w(capsOf("xterm-256color", c.colorterm), true);
+    std::vector<std::uint8_t> page(kPageBytes);
+    for (int i = 0; i < kRows * kColumns; ++i) page[2 * i] = 'a', page[2 * i + 1] = 0x1F;
+    Cursor hidden;
+    std::string first = w.frame(page.data(), hidden, true);
+    EXPECT_EQ(first.find("48;2;0;0;170") != std::string::npos, c.direct) << what << ": blue backdrop";
+    EXPECT_EQ(first.find("38;2;255;255;255") != std::string::npos, c.direct) << what;
+    page[2 * 100] = 'b';
+    EXPECT_EQ(w.frame(page.data(), hidden, true), "\x1b[2;21Hb") << what << ": no colour again";
+    page[2 * 101] = 'c', page[2 * 101 + 1] = 0x6E;  // yellow on brown
+    EXPECT_EQ(w.frame(page.data(), hidden, true),
+              c.direct ? "\x1b[38;2;255;255;85;48;2;170;85;0mc" : "\x1b[93;43mc")
+        << what;
+    // The monochrome scheme does not change.
+    ScreenWriter mono(capsOf("xterm-256color", c.colorterm), true);
+    EXPECT_EQ(mono.frame(page.data(), hidden, false).find(";2;"), std::string::npos) << what;
+  }
+}
+
+// The insert cursor (a block) and the overwrite cursor (a line) differ
+// wherever the terminal has a way to show it, and the shape is put back.
+TEST(ScreenWriter, InsertAndOverwriteCursors) {
+  struct Case {
+    const char* term;
+    std::string insert, overwrite, reset;
+  } cases[] = {
+      {"xterm-256color", "\x1b[2 q", "\x1b[4 q", "\x1b[2 q"},  // its Se
+      {"linux", "\x1b[?8c", "\x1b[?2c", "\x1b[?0c"},
+      {"screen", "\x1b[34l", "\x1b[34h\x1b[?25h", ""},
+      {"vt100", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    ScreenWriter w(capsOf(c.term), true);
+    std::vector<std::uint8_t> page(kPageBytes);
+    for (int i = 0; i < kRows * kColumns; ++i) page[2 * i] = ' ', page[2 * i + 1] = 0x07;
+    Cursor line;  // the overwrite cursor, scan lines 7-7
+    line.visible = true, line.row = 14, line.column = 23, line.start = 7, line.stop = 7;
+    Cursor block = line;
+    block.start = 0, block.stop = 8;
+    w.frame(page.data(), line, true);
+    std::string toBlock = w.frame(page.data(), block, true);
+    std::string toLine = w.frame(page.data(), line, true);
+    EXPECT_EQ(toBlock, c.insert) << c.term;
+    EXPECT_EQ(toLine, c.overwrite) << c.term;
+    EXPECT_EQ(w.frame(page.data(), line, true), "") << c.term << ": nothing twice";
+    std::string released = w.release();
+    if (!c.reset.empty()) {
+      EXPECT_NE(released.find(c.reset), std::string::npos) << c.term;
+    }
+    // Hidden and shown again on the Linux console: cnorm resets the size,
+    // so the block is sent again.
+    if (std::string(c.term) == "linux") {
+      Cursor hidden;
+      w.frame(page.data(), hidden, true);
+      EXPECT_NE(w.frame(page.data(), block, true).find("\x1b[?25h\x1b[?0c\x1b[?8c"),
+                std::string::npos);
     }
   }
 }
