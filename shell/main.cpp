@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     platform::closeTerminal();
     // End as the signal would have ended us, so that a shell sees why;
     // SIGQUIT just exits, as no core dump is wanted.
-    if (t.signal == SIGINT || t.signal == SIGTERM || t.signal == SIGHUP) {
+    if (t.signal != SIGQUIT) {
       std::signal(t.signal, SIG_DFL);
       std::raise(t.signal);
     }
