@@ -28,6 +28,8 @@ struct CupsApi {
   decltype(&::ippPort) ippPort;
   decltype(&::cupsEncryption) cupsEncryption;
   decltype(&::httpConnect2) httpConnect2;
+  decltype(&::httpReconnect2) httpReconnect2;
+  decltype(&::httpError) httpError;
   decltype(&::httpSetTimeout) httpSetTimeout;
   decltype(&::httpClose) httpClose;
   decltype(&::cupsGetNamedDest) cupsGetNamedDest;
@@ -50,7 +52,8 @@ const CupsApi* cupsApi() {
     if (lib == nullptr) return nullptr;
     bool ok = QUOX_BIND(lib, table, cupsSetPasswordCB2) && QUOX_BIND(lib, table, cupsServer) &&
               QUOX_BIND(lib, table, ippPort) && QUOX_BIND(lib, table, cupsEncryption) &&
-              QUOX_BIND(lib, table, httpConnect2) && QUOX_BIND(lib, table, httpSetTimeout) &&
+              QUOX_BIND(lib, table, httpConnect2) && QUOX_BIND(lib, table, httpReconnect2) &&
+              QUOX_BIND(lib, table, httpError) && QUOX_BIND(lib, table, httpSetTimeout) &&
               QUOX_BIND(lib, table, httpClose) && QUOX_BIND(lib, table, cupsGetNamedDest) &&
               QUOX_BIND(lib, table, cupsFreeDests) && QUOX_BIND(lib, table, cupsGetOption) &&
               QUOX_BIND(lib, table, cupsCreateJob) && QUOX_BIND(lib, table, cupsStartDocument) &&
@@ -99,7 +102,7 @@ class CupsQueue : public PrintQueue {
     connect();
     startCall();
     cups_dest_t* dest = cups_->cupsGetNamedDest(http_, nullptr, nullptr);
-    if (dest == nullptr) fail(68, "no default printer");
+    if (dest == nullptr) fail(68);  // no default, or the server failed
     name_ = dest->name;
     int error = stateError(*dest);
     if (error != 0) {
@@ -142,15 +145,17 @@ class CupsQueue : public PrintQueue {
   // it does not answer in time.
   void connect() {
     disconnect();
+    // Made first and connected after, so that the reason of a failed
+    // connection stays with it.
+    http_ = cups_->httpConnect2(server_.c_str(), cups_->ippPort(), nullptr, AF_UNSPEC,
+                                cups_->cupsEncryption(), 1, 0, nullptr);
+    if (http_ == nullptr) fail(68, "the print server's address cannot be resolved");
     int msec = static_cast<int>(kPrinterAnswerSeconds * 1000);
     startCall();
-    http_ = cups_->httpConnect2(server_.c_str(), cups_->ippPort(), nullptr, AF_UNSPEC,
-                                cups_->cupsEncryption(), 1, msec, terminationCancelFlag());
-    if (http_ == nullptr) {
-      int err = errno;
-      throwIfTerminated();
+    if (cups_->httpReconnect2(http_, msec, terminationCancelFlag()) != 0) {
+      int err = cups_->httpError(http_);
       if (Clock::now() >= deadline_) timedOut_ = true;
-      fail(68, timedOut_ ? std::string() : systemMessage(err));
+      fail(68, err != 0 ? systemMessage(err) : std::string("no connection"));
     }
     cups_->httpSetTimeout(http_, kAskEverySeconds, &CupsQueue::goOn, this);
   }

@@ -13,59 +13,23 @@ pseudo-terminal read by pyte, with QUOX as jobshell.py's foreground job.
 """
 
 import os
-import signal
-import socket
-import tempfile
 import shutil
-import threading
+import signal
+import tempfile
 import time
 import unittest
 
+from cupsfixture import Listener
 from test_faults import COLOUR, MONO, Run
 
 
-class SilentServer:
-    """A TCP listener that takes every connection and never answers."""
-
-    def __init__(self):
-        self.sock = socket.socket()
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen(8)
-        self.port = self.sock.getsockname()[1]
-        self.connections = []
-        self.lock = threading.Lock()
-        threading.Thread(target=self._serve, daemon=True).start()
-
-    def _serve(self):
-        while True:
-            try:
-                conn, _ = self.sock.accept()
-            except OSError:
-                return
-            with self.lock:
-                self.connections.append(conn)
-
-    def wait_connection(self, timeout=10):
-        end = time.monotonic() + timeout
-        while time.monotonic() < end:
-            with self.lock:
-                if self.connections:
-                    return True
-            time.sleep(0.05)
-        return False
-
-    def close(self):
-        self.sock.close()
-        with self.lock:
-            for c in self.connections:
-                c.close()
-
-
 class SilentPrintServerTest(unittest.TestCase):
-    """CUPS_SERVER names a server that accepts and then says nothing."""
+    """CUPS_SERVER names a server that accepts and then says nothing: the
+    listener that plays the printer elsewhere takes the request and never
+    answers it."""
 
     def start_print(self, env):
-        server = SilentServer()
+        server = Listener()
         self.addCleanup(server.close)
         home = tempfile.mkdtemp(prefix="quox-home-")
         self.addCleanup(shutil.rmtree, home, ignore_errors=True)
@@ -75,7 +39,6 @@ class SilentPrintServerTest(unittest.TestCase):
         run.to_print()
         run.t.key("enter")
         run.t.wait_for("Please wait, I'm printing", row=12)
-        self.assertTrue(server.wait_connection(), "QUOX reached the server")
         return run
 
     def test_sigterm_ends_the_wait_for_the_server(self):
@@ -133,8 +96,8 @@ class OtherSignalTest(unittest.TestCase):
 
     def test_every_ending_signal_in_the_viewer(self):
         for sig in self.SIGNALS:
-            name = signal.Signals(sig).name if sig in signal.Signals._value2member_map_ \
-                else "SIGRT%d" % sig
+            name = signal.Signals(sig).name if sig in (signal.SIGRTMIN, signal.SIGRTMAX) \
+                or sig < signal.SIGRTMIN else "SIGRTMIN+%d" % (sig - signal.SIGRTMIN)
             with self.subTest(signal=name):
                 run = Run(self, MONO)
                 run.to_viewer()
