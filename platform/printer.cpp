@@ -99,18 +99,20 @@ class CupsQueue : public PrintQueue {
     cups_->cupsSetPasswordCB2(&noPassword, nullptr);
     name_.clear();
     server_ = cups_->cupsServer();
+    if (server_.empty() || server_[0] != '/') {
+      server_ += ':';
+      server_ += std::to_string(cups_->ippPort());
+    }
     connect();
     startCall();
     cups_dest_t* dest = cups_->cupsGetNamedDest(http_, nullptr, nullptr);
     if (dest == nullptr) fail(68);  // no default, or the server failed
     name_ = dest->name;
-    int error = stateError(*dest);
+    std::string why;
+    int error = stateError(*dest, why);
     if (error != 0) {
-      const char* reasons =
-          cups_->cupsGetOption("printer-state-reasons", dest->num_options, dest->options);
-      std::string cause = std::string("printer state: ") + (reasons != nullptr ? reasons : "");
       cups_->cupsFreeDests(1, dest);
-      fail(error, cause);
+      fail(error, why);
     }
     // The destination's own options (an lpoptions instance) go with the
     // job, as lp sends them.
@@ -147,7 +149,7 @@ class CupsQueue : public PrintQueue {
     disconnect();
     // Made first and connected after, so that the reason of a failed
     // connection stays with it.
-    http_ = cups_->httpConnect2(server_.c_str(), cups_->ippPort(), nullptr, AF_UNSPEC,
+    http_ = cups_->httpConnect2(cups_->cupsServer(), cups_->ippPort(), nullptr, AF_UNSPEC,
                                 cups_->cupsEncryption(), 1, 0, nullptr);
     if (http_ == nullptr) fail(68, "the print server's address cannot be resolved");
     int msec = static_cast<int>(kPrinterAnswerSeconds * 1000);
@@ -155,7 +157,13 @@ class CupsQueue : public PrintQueue {
     if (cups_->httpReconnect2(http_, msec, terminationCancelFlag()) != 0) {
       int err = cups_->httpError(http_);
       if (Clock::now() >= deadline_) timedOut_ = true;
-      fail(68, err != 0 ? systemMessage(err) : std::string("no connection"));
+      std::string cause = "no connection to the print server";
+      if (err != 0) {
+        cause += " (";
+        cause += systemMessage(err);
+        cause += ')';
+      }
+      fail(68, cause);
     }
     cups_->httpSetTimeout(http_, kAskEverySeconds, &CupsQueue::goOn, this);
   }
@@ -198,28 +206,37 @@ class CupsQueue : public PrintQueue {
       const char* reported = cups_->cupsLastErrorString();
       cause = reported != nullptr ? reported : "";
     }
-    std::string subject = name_.empty() ? "the print server " + server_
-                                        : "the printer " + name_ + " on " + server_;
+    std::string subject = name_.empty() ? "the print server " : "the printer ";
+    if (!name_.empty()) {
+      subject += name_;
+      subject += " on ";
+    }
+    subject += server_;
     throw RuntimeError(error).about(subject, cause);
   }
 
   // What the server last heard from the printer; a job that would only wait
   // in the queue is refused with the printer's error.
-  int stateError(const cups_dest_t& dest) const {
+  // `why` says it in words.
+  int stateError(const cups_dest_t& dest, std::string& why) const {
     const char* accepting =
         cups_->cupsGetOption("printer-is-accepting-jobs", dest.num_options, dest.options);
-    if (accepting != nullptr && std::string_view(accepting) == "false") return 68;
+    if (accepting != nullptr && std::string_view(accepting) == "false") {
+      why = "the printer does not accept jobs";
+      return 68;
+    }
     const char* state = cups_->cupsGetOption("printer-state", dest.num_options, dest.options);
     const char* reasons =
         cups_->cupsGetOption("printer-state-reasons", dest.num_options, dest.options);
     int error = printerReasonsError(reasons != nullptr ? reasons : "");
     if (error == 0 && state != nullptr && std::string_view(state) == "5") error = 24;  // stopped
+    why = std::string("the printer reports ") + (reasons != nullptr ? reasons : "that it stopped");
     return error;
   }
 
   const CupsApi* cups_ = nullptr;
   http_t* http_ = nullptr;
-  std::string server_;
+  std::string server_;  // host:port or socket path, for messages
   std::string name_;
   Clock::time_point deadline_{};
   bool timedOut_ = false;
