@@ -137,9 +137,9 @@ void restoreTerminal() {
 
 void armEmergency() {
   if (!haveTimer) return;
-  itimerspec spec{};
-  spec.it_value.tv_sec = kGraceSeconds;
-  timer_settime(emergencyTimer, 0, &spec, nullptr);
+  itimerspec expiry{};
+  expiry.it_value.tv_sec = kGraceSeconds;
+  timer_settime(emergencyTimer, 0, &expiry, nullptr);
 }
 
 [[noreturn]] void crash(int sig) {
