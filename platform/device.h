@@ -71,8 +71,8 @@ void setDevice(Device* d);
 
 namespace quox::platform {
 
-// Thrown out of readKeys when a termination signal (SIGTERM, SIGHUP, SIGINT,
-// SIGQUIT) arrived or the terminal went away; main cleans up and ends.
+// Thrown out of a wait (keys, tones, the printer) when a signal that ends
+// the program arrived or the terminal went away; main cleans up and ends.
 struct Terminated {
   int signal;
 };

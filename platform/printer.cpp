@@ -5,11 +5,17 @@
 // Types and constants only: every libcups function is called through CupsApi.
 #include <cups/cups.h>
 
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <initializer_list>
 #include <string_view>
 
 #include "platform/dynlib.h"
 #include "platform/errors.h"
+#include "platform/signals.h"
 
 namespace quox::platform {
 
@@ -18,6 +24,14 @@ namespace {
 // The libcups functions a print calls.
 struct CupsApi {
   decltype(&::cupsSetPasswordCB2) cupsSetPasswordCB2;
+  decltype(&::cupsServer) cupsServer;
+  decltype(&::ippPort) ippPort;
+  decltype(&::cupsEncryption) cupsEncryption;
+  decltype(&::httpConnect2) httpConnect2;
+  decltype(&::httpReconnect2) httpReconnect2;
+  decltype(&::httpError) httpError;
+  decltype(&::httpSetTimeout) httpSetTimeout;
+  decltype(&::httpClose) httpClose;
   decltype(&::cupsGetNamedDest) cupsGetNamedDest;
   decltype(&::cupsFreeDests) cupsFreeDests;
   decltype(&::cupsGetOption) cupsGetOption;
@@ -26,6 +40,7 @@ struct CupsApi {
   decltype(&::cupsWriteRequestData) cupsWriteRequestData;
   decltype(&::cupsFinishDocument) cupsFinishDocument;
   decltype(&::cupsLastError) cupsLastError;
+  decltype(&::cupsLastErrorString) cupsLastErrorString;
 };
 
 // libcups loaded and bound, once per run; nullptr when it is not installed
@@ -35,12 +50,16 @@ const CupsApi* cupsApi() {
     static CupsApi table;
     void* lib = openLibrary("libcups.so.2");
     if (lib == nullptr) return nullptr;
-    bool ok = QUOX_BIND(lib, table, cupsSetPasswordCB2) &&
-              QUOX_BIND(lib, table, cupsGetNamedDest) && QUOX_BIND(lib, table, cupsFreeDests) &&
-              QUOX_BIND(lib, table, cupsGetOption) && QUOX_BIND(lib, table, cupsCreateJob) &&
-              QUOX_BIND(lib, table, cupsStartDocument) &&
+    bool ok = QUOX_BIND(lib, table, cupsSetPasswordCB2) && QUOX_BIND(lib, table, cupsServer) &&
+              QUOX_BIND(lib, table, ippPort) && QUOX_BIND(lib, table, cupsEncryption) &&
+              QUOX_BIND(lib, table, httpConnect2) && QUOX_BIND(lib, table, httpReconnect2) &&
+              QUOX_BIND(lib, table, httpError) && QUOX_BIND(lib, table, httpSetTimeout) &&
+              QUOX_BIND(lib, table, httpClose) && QUOX_BIND(lib, table, cupsGetNamedDest) &&
+              QUOX_BIND(lib, table, cupsFreeDests) && QUOX_BIND(lib, table, cupsGetOption) &&
+              QUOX_BIND(lib, table, cupsCreateJob) && QUOX_BIND(lib, table, cupsStartDocument) &&
               QUOX_BIND(lib, table, cupsWriteRequestData) &&
-              QUOX_BIND(lib, table, cupsFinishDocument) && QUOX_BIND(lib, table, cupsLastError);
+              QUOX_BIND(lib, table, cupsFinishDocument) && QUOX_BIND(lib, table, cupsLastError) &&
+              QUOX_BIND(lib, table, cupsLastErrorString);
     return ok ? &table : nullptr;
   }();
   return api;
@@ -62,62 +81,165 @@ int refusalError(ipp_status_t status) {
 // without one, a server that wants it refuses the job.
 const char* noPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
 
+// How often libcups asks, while it waits for the server, whether to go on.
+constexpr double kAskEverySeconds = 0.1;
+
 // A job on the destination that libcups chooses as the user's default
 // (lpoptions, CUPS_SERVER, the server's default), sent as raw data so that
-// no filter changes a byte.
+// no filter changes a byte. The job has a connection of its own, on which
+// every call gives up once the server has left it unanswered for
+// kPrinterAnswerSeconds (error 24), or at once when a signal ends the
+// program.
 class CupsQueue : public PrintQueue {
  public:
   void startJob() override {
     cups_ = cupsApi();
-    if (cups_ == nullptr) throw RuntimeError(68);  // no libcups: no printer to reach
+    if (cups_ == nullptr)  // no libcups: no printer to reach
+      throw RuntimeError(68).about("the printer", "the CUPS library (libcups.so.2) is missing");
     cups_->cupsSetPasswordCB2(&noPassword, nullptr);
-    cups_dest_t* dest = cups_->cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
-    if (dest == nullptr) throw RuntimeError(68);  // no default, or no server
-    int error = stateError(*dest);
+    name_.clear();
+    server_ = cups_->cupsServer();
+    if (server_.empty() || server_[0] != '/') {
+      server_ += ':';
+      server_ += std::to_string(cups_->ippPort());
+    }
+    connect();
+    startCall();
+    cups_dest_t* dest = cups_->cupsGetNamedDest(http_, nullptr, nullptr);
+    if (dest == nullptr) fail(68);  // no default, or the server failed
+    name_ = dest->name;
+    std::string why;
+    int error = stateError(*dest, why);
     if (error != 0) {
       cups_->cupsFreeDests(1, dest);
-      throw RuntimeError(error);
+      fail(error, why);
     }
-    name_ = dest->name;
     // The destination's own options (an lpoptions instance) go with the
     // job, as lp sends them.
-    int jobId = cups_->cupsCreateJob(CUPS_HTTP_DEFAULT, dest->name, "QUOX", dest->num_options,
-                                     dest->options);
+    startCall();
+    int jobId =
+        cups_->cupsCreateJob(http_, dest->name, "QUOX", dest->num_options, dest->options);
     cups_->cupsFreeDests(1, dest);
-    if (jobId == 0) throw RuntimeError(refusalError(cups_->cupsLastError()));
-    if (cups_->cupsStartDocument(CUPS_HTTP_DEFAULT, name_.c_str(), jobId, "QUOX", CUPS_FORMAT_RAW,
-                                 1) != HTTP_STATUS_CONTINUE)
-      throw RuntimeError(refusalError(cups_->cupsLastError()));
+    if (jobId == 0) fail(refusalError(cups_->cupsLastError()));
+    startCall();
+    if (cups_->cupsStartDocument(http_, name_.c_str(), jobId, "QUOX", CUPS_FORMAT_RAW, 1) !=
+        HTTP_STATUS_CONTINUE)
+      fail(refusalError(cups_->cupsLastError()));
   }
 
   void write(const std::string& bytes) override {
-    if (cups_->cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) !=
-        HTTP_STATUS_CONTINUE)
-      throw RuntimeError(25);
+    startCall();
+    if (cups_->cupsWriteRequestData(http_, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
+      fail(25);
   }
 
   void finishJob() override {
-    ipp_status_t status = cups_->cupsFinishDocument(CUPS_HTTP_DEFAULT, name_.c_str());
-    if (status > IPP_STATUS_OK_EVENTS_COMPLETE) throw RuntimeError(refusalError(status));
+    startCall();
+    ipp_status_t status = cups_->cupsFinishDocument(http_, name_.c_str());
+    if (status > IPP_STATUS_OK_EVENTS_COMPLETE) fail(refusalError(status));
+    disconnect();
   }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
+  // A connection to the server, or error 68 when it refuses one; 24 when
+  // it does not answer in time.
+  void connect() {
+    disconnect();
+    // Made first and connected after, so that the reason of a failed
+    // connection stays with it.
+    http_ = cups_->httpConnect2(cups_->cupsServer(), cups_->ippPort(), nullptr, AF_UNSPEC,
+                                cups_->cupsEncryption(), 1, 0, nullptr);
+    if (http_ == nullptr) fail(68, "the print server's address cannot be resolved");
+    int msec = static_cast<int>(kPrinterAnswerSeconds * 1000);
+    startCall();
+    if (cups_->httpReconnect2(http_, msec, terminationCancelFlag()) != 0) {
+      int err = cups_->httpError(http_);
+      if (Clock::now() >= deadline_) timedOut_ = true;
+      std::string cause = "no connection to the print server";
+      if (err != 0) {
+        cause += " (";
+        cause += systemMessage(err);
+        cause += ')';
+      }
+      fail(68, cause);
+    }
+    cups_->httpSetTimeout(http_, kAskEverySeconds, &CupsQueue::goOn, this);
+  }
+
+  void disconnect() {
+    if (http_ != nullptr) cups_->httpClose(http_);
+    http_ = nullptr;
+  }
+
+  // A new call to the server: its wait starts now.
+  void startCall() {
+    deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(kPrinterAnswerSeconds));
+    timedOut_ = false;
+  }
+
+  // libcups, while waiting for the server: 1 to wait on, 0 to give up.
+  static int goOn(http_t*, void* self) {
+    auto* queue = static_cast<CupsQueue*>(self);
+    if (terminationSignal() != 0) return 0;
+    if (Clock::now() >= queue->deadline_) {
+      queue->timedOut_ = true;
+      return 0;
+    }
+    return 1;
+  }
+
+  // The call failed: a signal ends the program; a server that did not
+  // answer gives 24; otherwise `error`, naming the destination (or the
+  // server) and what CUPS reported.
+  [[noreturn]] void fail(int error, std::string cause = {}) {
+    disconnect();
+    throwIfTerminated();
+    if (timedOut_) {
+      error = 24;
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%g", kPrinterAnswerSeconds);
+      cause = std::string("no answer from the print server within ") + seconds + " seconds";
+    } else if (cause.empty()) {
+      const char* reported = cups_->cupsLastErrorString();
+      cause = reported != nullptr ? reported : "";
+    }
+    std::string subject = name_.empty() ? "the print server " : "the printer ";
+    if (!name_.empty()) {
+      subject += name_;
+      subject += " on ";
+    }
+    subject += server_;
+    throw RuntimeError(error).about(subject, cause);
+  }
+
   // What the server last heard from the printer; a job that would only wait
   // in the queue is refused with the printer's error.
-  int stateError(const cups_dest_t& dest) const {
+  // `why` says it in words.
+  int stateError(const cups_dest_t& dest, std::string& why) const {
     const char* accepting =
         cups_->cupsGetOption("printer-is-accepting-jobs", dest.num_options, dest.options);
-    if (accepting != nullptr && std::string_view(accepting) == "false") return 68;
+    if (accepting != nullptr && std::string_view(accepting) == "false") {
+      why = "the printer does not accept jobs";
+      return 68;
+    }
     const char* state = cups_->cupsGetOption("printer-state", dest.num_options, dest.options);
     const char* reasons =
         cups_->cupsGetOption("printer-state-reasons", dest.num_options, dest.options);
     int error = printerReasonsError(reasons != nullptr ? reasons : "");
     if (error == 0 && state != nullptr && std::string_view(state) == "5") error = 24;  // stopped
+    why = std::string("the printer reports ") + (reasons != nullptr ? reasons : "that it stopped");
     return error;
   }
 
   const CupsApi* cups_ = nullptr;
+  http_t* http_ = nullptr;
+  std::string server_;  // host:port or socket path, for messages
   std::string name_;
+  Clock::time_point deadline_{};
+  bool timedOut_ = false;
 };
 
 CupsQueue cupsQueue;

@@ -1,13 +1,18 @@
 // The printer channel: the byte rules of a line printer (CR LF line ends,
 // 80 columns) over a print queue. Each print is one raw job on the user's
 // default CUPS destination, opened by its first byte and handed over when
-// the print is complete. Failures throw the fitting RuntimeError.
+// the print is complete. Failures throw the fitting RuntimeError; a signal
+// that ends the program ends a wait for the server at once (Terminated).
 #pragma once
 
 #include <string>
 #include <vector>
 
 namespace quox::platform {
+
+// Seconds any one call to the print server may stay unanswered before the
+// print ends with error 24 (the printer's time-out).
+inline constexpr double kPrinterAnswerSeconds = 15;
 
 // Where the bytes of a print go: one job after another. The CUPS queue is
 // the real one; tests put in a fake.

@@ -1,31 +1,43 @@
 // Signals while the terminal is ours. Handlers only record the signal and
-// write a byte to a self-pipe that the key wait polls; the main flow then
-// redraws, stops or ends. Crash signals put the terminal back first, with
-// bytes and modes prepared in advance (nothing but async-safe calls).
+// write a byte to a self-pipe that the key and tone waits poll; the main
+// flow then redraws, stops or ends. A signal that ends the program also
+// starts a one-second emergency timer: should the main flow be stuck in a
+// call that does not give way, the timer's handler puts the terminal back,
+// removes this run's own files and ends the program by that signal. Crash
+// signals put the terminal back at once. Both use only bytes and modes
+// prepared in advance and async-signal-safe calls.
 #pragma once
 
 #include <termios.h>
 
+#include <cstddef>
 #include <string>
 
 namespace quox::platform {
 
 struct PendingSignals {
-  bool resized = false;    // SIGWINCH
+  bool resized = false;      // SIGWINCH
   bool stopRequest = false;  // SIGTSTP
-  bool continued = false;  // SIGCONT
-  int terminate = 0;       // SIGINT, SIGTERM, SIGHUP or SIGQUIT, 0 for none
+  bool continued = false;    // SIGCONT
+  // The first signal that ends the program, 0 for none: SIGINT, SIGTERM,
+  // SIGHUP, SIGQUIT, or any other whose default action ends a process
+  // (SIGUSR1, SIGALRM, the real-time signals, ...).
+  int terminate = 0;
 };
 
-// Install the handlers. `restore` is written to `fd` and `modes` set on it
-// when a crash signal arrives; `stderrCopy` (or -1) goes back to fd 2.
+// Install the handlers and ignore SIGPIPE (a write to a closed pipe or
+// socket then fails with EPIPE). `restore` is written to `fd` and `modes`
+// set on it when the program must end from a handler; `stderrCopy` (or -1)
+// goes back to fd 2 then.
 void installSignals(int fd, const std::string& restore, const termios& modes, int stderrCopy);
 
-// A function a crash calls before the terminal is put back (async-signal-
-// safe only; null for none).
+// A function called when the program must end from a handler (a crash, or
+// the emergency end), before the terminal is put back: async-signal-safe
+// only; null for none.
 void setCrashHook(void (*hook)());
 
-// Put back the handlers that were there before installSignals.
+// Put back the handlers that were there before installSignals; the
+// emergency timer is stopped.
 void removeSignals();
 
 // Read end of the self-pipe, readable when a signal arrived.
@@ -33,6 +45,20 @@ int signalWakeFd();
 
 // The signals that arrived since the last call; empties the pipe.
 PendingSignals takeSignals();
+
+// The signal that is ending the program, 0 for none; empties nothing.
+int terminationSignal();
+
+// Throws Terminated when a signal is ending the program.
+void throwIfTerminated();
+
+// An int that turns non-zero when a signal is ending the program, for a
+// library that polls a cancel flag of its own during a wait.
+int* terminationCancelFlag();
+
+// A function the emergency end calls after the terminal is put back, to
+// remove this run's own files: async-signal-safe only; null for none.
+void setEmergencyCleanup(void (*cleanup)());
 
 // Stop the process as SIGTSTP would, handlers aside; returns once continued.
 void stopSelf();

@@ -10,6 +10,7 @@
 
 #include "platform/device.h"
 #include "platform/errors.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 #include "shell/mainloop.h"
 #include "shell/options.h"
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::setDevice(terminal.get());
+  // A signal that the main flow cannot answer in time still removes our slot files.
+  platform::setEmergencyCleanup(deleteOwnSlotFiles);
   // A way out that skips the handlers below (std::exit) still restores.
   std::atexit([] { platform::closeTerminal(); });
   int status = 0;
@@ -53,7 +56,7 @@ int main(int argc, char** argv) {
     platform::closeTerminal();
     // End as the signal would have ended us, so that a shell sees why;
     // SIGQUIT just exits, as no core dump is wanted.
-    if (t.signal == SIGINT || t.signal == SIGTERM || t.signal == SIGHUP) {
+    if (t.signal != SIGQUIT) {
       std::signal(t.signal, SIG_DFL);
       std::raise(t.signal);
     }

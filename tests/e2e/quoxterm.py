@@ -330,6 +330,7 @@ class Term(ScreenReader):
                     full_env[k] = v
 
         self.master, slave = os.openpty()
+        self.slave_name = os.ttyname(slave)
         self._set_size(slave, rows, cols)
 
         def child_setup():

@@ -1,6 +1,11 @@
 // The printer channel: byte rules, job lifecycle, printer states.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "fake_printer.h"
@@ -105,6 +110,33 @@ TEST(PrinterChannel, ErrorsComeThroughAsRunTimeErrors) {
       EXPECT_EQ(e.number(), error);
     }
   }
+}
+
+// A port on which nothing listens.
+int closedPort() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+TEST(CupsQueue, ARefusedConnectionIs68AndNamesTheServer) {
+  std::string server = "127.0.0.1:" + std::to_string(closedPort());
+  setenv("CUPS_SERVER", server.c_str(), 1);
+  try {
+    platform::printerSend("x");
+    ADD_FAILURE() << "printed to " << server;
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), 68);
+    EXPECT_NE(e.subject().find("127.0.0.1"), std::string::npos) << e.subject();
+    EXPECT_FALSE(e.cause().empty()) << "what libcups reported";
+  }
+  unsetenv("CUPS_SERVER");
 }
 
 }  // namespace
