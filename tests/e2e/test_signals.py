@@ -43,7 +43,8 @@ class SilentPrintServerTest(unittest.TestCase):
         return run
 
     def test_sigterm_ends_the_wait_for_the_server(self):
-        run = self.start_print(COLOUR)
+        # Monochrome: both slot files are on disk while the dialog is open.
+        run = self.start_print(MONO)
         time.sleep(0.5)  # well into the wait for an answer
         start = time.monotonic()
         os.kill(run.pid(), signal.SIGTERM)
