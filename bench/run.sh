@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds QUOX for speed (build-bench) and measures it against less in 80 x 25
-# pseudo-terminals, and once more with 24-bit colour; prints the tables of
-# medians. Arguments go to the driver (--runs N, --dump,
-# --only quox|less|truecolour, --quiet-ms MS).
+# pseudo-terminals, once more with 24-bit colour, then its window against
+# DOSBox; prints the tables of medians. Arguments go to the terminal driver
+# (--runs N, --dump, --only quox|less|truecolour, --quiet-ms MS).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -11,4 +11,6 @@ if ! log=$(cmake --build build-bench 2>&1); then
   echo "$log" >&2
   exit 1
 fi
-exec /usr/bin/python3 bench/termbench.py --build build-bench "$@"
+/usr/bin/python3 bench/termbench.py --build build-bench "$@"
+# The window front end beside DOSBox, on one private X server.
+exec /usr/bin/python3 bench/windowbench.py --build build-bench

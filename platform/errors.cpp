@@ -224,17 +224,17 @@ std::string localeText(const std::string& utf8, const char* codeset) {
   return out;
 }
 
-void writeFatalError(const RuntimeError& error) {
+void writeFatalError(const RuntimeError& error, int reportFd) {
   std::fflush(stdout);
   std::fflush(stderr);
   std::string report = localeText(fatalReport(error));
-  if (turnsLineFeedIntoCrLf(STDOUT_FILENO)) {
+  if (turnsLineFeedIntoCrLf(reportFd)) {
     std::string lf;
     for (std::size_t i = 0; i < report.size(); ++i)
       if (!(report[i] == '\r' && i + 1 < report.size() && report[i + 1] == '\n')) lf += report[i];
     report = lf;
   }
-  writeAll(STDOUT_FILENO, report);
+  writeAll(reportFd, report);
   writeAll(STDERR_FILENO, explainingLine(error));
 }
 

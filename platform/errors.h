@@ -71,10 +71,10 @@ std::string explainingLine(const RuntimeError& error);
 std::string localeText(const std::string& utf8, const char* codeset = nullptr);
 
 // The fatal error stop after the terminal has been given back: the German
-// report on stdout, in the locale's characters, its CR LF as the terminal's
-// output processing would turn a line feed into CR LF, then the English line
-// on stderr.
-void writeFatalError(const RuntimeError& error);
+// report on `reportFd` (stdout unless given), in the locale's characters, its
+// CR LF as the terminal's output processing would turn a line feed into
+// CR LF, then the English line on stderr.
+void writeFatalError(const RuntimeError& error, int reportFd = 1);
 
 // The system's message for errno `err` in the C locale ("No space left on device").
 std::string systemMessage(int err);

@@ -32,6 +32,7 @@ struct SdlApi {
   decltype(&::SDL_CloseAudioDevice) SDL_CloseAudioDevice;
   decltype(&::SDL_QuitSubSystem) SDL_QuitSubSystem;
   decltype(&::SDL_Quit) SDL_Quit;
+  decltype(&::SDL_WasInit) SDL_WasInit;
   decltype(&::SDL_TLSCleanup) SDL_TLSCleanup;
 };
 
@@ -46,7 +47,8 @@ const SdlApi* sdlApi() {
         QUOX_BIND(lib, table, SDL_SetHint) && QUOX_BIND(lib, table, SDL_InitSubSystem) &&
         QUOX_BIND(lib, table, SDL_OpenAudioDevice) && QUOX_BIND(lib, table, SDL_PauseAudioDevice) &&
         QUOX_BIND(lib, table, SDL_CloseAudioDevice) && QUOX_BIND(lib, table, SDL_QuitSubSystem) &&
-        QUOX_BIND(lib, table, SDL_Quit) && QUOX_BIND(lib, table, SDL_TLSCleanup);
+        QUOX_BIND(lib, table, SDL_Quit) && QUOX_BIND(lib, table, SDL_WasInit) &&
+        QUOX_BIND(lib, table, SDL_TLSCleanup);
     return ok ? &table : nullptr;
   }();
   return api;
@@ -190,7 +192,9 @@ struct Sound::State {
     }
     lock.unlock();
     if (sdl != nullptr) {
-      sdl->SDL_Quit();        // also frees the hint; audio is our only SDL use
+      // Audio is shut down already; the rest of SDL only when nothing else
+      // (the window's video) uses it.
+      if (sdl->SDL_WasInit(SDL_INIT_EVERYTHING) == 0) sdl->SDL_Quit();  // also frees the hint
       sdl->SDL_TLSCleanup();  // SDL's per-thread error text, never freed otherwise
     }
   }

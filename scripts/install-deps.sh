@@ -19,6 +19,9 @@ test_packages=(
   python3 python3-pyte tmux less man-db
   cups cups-client cups-daemon cups-bsd
   locales
+  zlib1g-dev console-data
+  xvfb xdotool x11-apps
+  dosbox
 )
 
 case "${1:-}" in

@@ -1,17 +1,20 @@
-// The program entry: take the terminal, run start-up, the title screen and
-// the main loop; every way out gives the terminal back.
+// The program entry: take the terminal or open the window, run start-up, the
+// title screen and the main loop; every way out gives the terminal back or
+// closes the window.
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "platform/device.h"
 #include "platform/errors.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
+#include "platform/window.h"
 #include "shell/mainloop.h"
 #include "shell/options.h"
 #include "shell/showtitle.h"
@@ -28,32 +31,50 @@ int main(int argc, char** argv) {
   }
   commandLine = parsed.options;
   std::string error;
-  auto terminal = platform::openTerminal(error);
-  if (!terminal) {
+  std::unique_ptr<platform::Device> device;
+  if (commandLine.window) {
+    device = platform::openWindow({commandLine.font, commandLine.scale, commandLine.mono}, error);
+  } else {
+    device = platform::openTerminal(error);
+  }
+  if (!device) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  platform::setDevice(terminal.get());
+  platform::setDevice(device.get());
+  // Whichever is open; a way out that skips the handlers below (std::exit)
+  // still restores.
+  static auto closeDevice = [] {
+    platform::closeTerminal();
+    platform::closeWindow();
+  };
+  std::atexit([] { closeDevice(); });
   // A signal that the main flow cannot answer in time still removes our slot files.
   platform::setEmergencyCleanup(deleteOwnSlotFiles);
-  // A way out that skips the handlers below (std::exit) still restores.
-  std::atexit([] { platform::closeTerminal(); });
   int status = 0;
   try {
     STARTUP();
     SHOWTITLE();
     MAINLOOP();
   } catch (const ProgramExit& exit) {
-    platform::closeTerminal();
+    closeDevice();
     status = exit.status;
+  } catch (const platform::WindowClosed&) {
+    // Closing the window ends the program as ESC in the series menu does.
+    deleteOwnSlotFiles();
+    closeDevice();
+    status = 0;
   } catch (const RuntimeError& e) {
-    platform::closeTerminal();
-    writeFatalError(e);
+    // The window keeps the report on its screen until a key; there the same
+    // report goes to stderr, as the window's screen is gone after it.
+    platform::showFatalError(fatalReport(e));
+    closeDevice();
+    writeFatalError(e, commandLine.window ? STDERR_FILENO : STDOUT_FILENO);
     status = e.number() & 0xFF;
   } catch (const platform::Terminated& t) {
     // Ended by a signal or a lost terminal: clean up as the normal exit would.
     deleteOwnSlotFiles();
-    platform::closeTerminal();
+    closeDevice();
     // End as the signal would have ended us, so that a shell sees why;
     // SIGQUIT just exits, as no core dump is wanted.
     if (t.signal != SIGQUIT) {
@@ -62,7 +83,7 @@ int main(int argc, char** argv) {
     }
     status = 128 + t.signal;
   } catch (const std::exception& e) {
-    platform::closeTerminal();
+    closeDevice();
     std::fprintf(stderr, "quox: %s\n", e.what());
     status = 70;
   }
