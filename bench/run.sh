@@ -5,7 +5,7 @@
 # (--runs N, --dump, --only quox|less|truecolour, --quiet-ms MS).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --bench
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUOX_TESTS=OFF >/dev/null
 if ! log=$(cmake --build build-bench 2>&1); then
   echo "$log" >&2

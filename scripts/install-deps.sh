@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages QUOX needs: with no argument those for
 # building and running it (a plain build with -DQUOX_TESTS=OFF and cpack),
-# with --tests also those of the test command. Quiet when all are there.
+# with --tests also those of the test command, with --bench also those of
+# the benchmarks. Quiet when all are there.
 set -euo pipefail
 
 # Building and running: compiler, CMake, Ninja, the -dev packages; file for
-# cpack's dependency list.
+# cpack's dependency list; the window's console font.
 build_packages=(
   build-essential cmake ninja-build pkg-config file
-  libncurses-dev libsdl2-dev libcups2-dev
+  libncurses-dev libsdl2-dev libcups2-dev zlib1g-dev
+  console-data
 )
 
 # Testing: unit tests, the sanitizer and fuzz builds, the terminal
@@ -19,15 +21,19 @@ test_packages=(
   python3 python3-pyte tmux less man-db
   cups cups-client cups-daemon cups-bsd
   locales
-  zlib1g-dev console-data
   xvfb xdotool x11-apps
+)
+
+# The benchmarks: DOSBox as the window's anchor.
+bench_packages=(
   dosbox
 )
 
 case "${1:-}" in
   "") packages=("${build_packages[@]}") ;;
   --tests) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+  --bench) packages=("${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
+  *) echo "usage: $0 [--tests|--bench]" >&2; exit 2 ;;
 esac
 
 missing=()
