@@ -137,6 +137,13 @@ std::optional<std::string> readFile(const fs::path& path) {
 std::optional<std::string> packFile(const fs::path& path, const RecordRange& range,
                                     const TextOptions& options, Problems& problems) {
   std::string where = path.string();
+  // A directory or a FIFO in a text's place would read as an empty text.
+  std::error_code ec;
+  fs::file_status status = fs::status(path, ec);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    problems.add(where, "not a regular file");
+    return std::nullopt;
+  }
   auto text = readFile(path);
   if (!text) {
     problems.add(where, std::string("cannot be read: ") + std::strerror(errno));
@@ -169,8 +176,8 @@ struct Owner {
 // Write bytes to path through a temporary file beside it, so that path is
 // either left as it was or holds the whole new file, with the given
 // permission bits and, where allowed, the owner of the file it replaces.
-bool writeAtomically(const fs::path& path, const std::string& bytes, mode_t mode = 0644,
-                     std::optional<Owner> owner = std::nullopt) {
+bool writeAtomically(const fs::path& path, const std::string& bytes, mode_t mode,
+                     std::optional<Owner> owner) {
   fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   std::string hidden = ".";
   hidden += path.filename().string();
@@ -190,6 +197,7 @@ bool writeAtomically(const fs::path& path, const std::string& bytes, mode_t mode
   while (ok && left > 0) {
     ssize_t n = ::write(fd, data, left);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
     if (n <= 0) ok = false;
     else data += n, left -= static_cast<std::size_t>(n);
   }
@@ -206,6 +214,44 @@ bool writeAtomically(const fs::path& path, const std::string& bytes, mode_t mode
     std::fprintf(stderr, "quoxpack: %s: %s\n", path.string().c_str(), std::strerror(err));
   }
   return ok;
+}
+
+// Where a data file is written and with which permission bits and owner:
+// through a symbolic link the file it names; an existing file keeps its
+// bits and owner, a new one gets 0666 less the umask. A file that is not a
+// regular file, or is marked read-only, is not replaced (nullopt, the reason
+// on stderr); neither is a missing one where it must exist.
+struct Target {
+  fs::path path;
+  mode_t mode;
+  std::optional<Owner> owner;
+};
+
+std::optional<Target> replacedFile(const fs::path& file, bool mustExist) {
+  std::error_code ec;
+  struct stat info;
+  bool link = ::lstat(file.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  fs::path path = link ? fs::canonical(file, ec) : file;
+  if (ec || ::stat(path.c_str(), &info) != 0) {
+    if (!ec && errno == ENOENT && !mustExist) {
+      mode_t mask = ::umask(0);
+      ::umask(mask);
+      return Target{path, static_cast<mode_t>(0666 & ~mask), std::nullopt};
+    }
+    std::fprintf(stderr, "quoxpack: %s: %s\n", file.string().c_str(),
+                 ec ? ec.message().c_str() : std::strerror(errno));
+    return std::nullopt;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    std::fprintf(stderr, "quoxpack: %s: not a data file\n", file.string().c_str());
+    return std::nullopt;
+  }
+  // A file marked read-only is not replaced, even where the rename would be allowed.
+  if ((info.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) {
+    std::fprintf(stderr, "quoxpack: %s: read-only, not written\n", file.string().c_str());
+    return std::nullopt;
+  }
+  return Target{path, static_cast<mode_t>(info.st_mode & 07777), Owner{info.st_uid, info.st_gid}};
 }
 
 int build(const fs::path& dir, const fs::path& out, const TextOptions& options) {
@@ -234,7 +280,8 @@ int build(const fs::path& dir, const fs::path& out, const TextOptions& options) 
     std::fprintf(stderr, "quoxpack: %s not written\n", out.string().c_str());
     return 1;
   }
-  return writeAtomically(out, bytes) ? 0 : 1;
+  auto target = replacedFile(out, false);
+  return target && writeAtomically(target->path, bytes, target->mode, target->owner) ? 0 : 1;
 }
 
 // The whole data file, or nullopt with the reason on stderr.
@@ -333,8 +380,10 @@ int extract(const fs::path& ovl, const fs::path& dir) {
     std::fprintf(stderr, "quoxpack: %s: %s\n", dir.string().c_str(), ec.message().c_str());
     return 1;
   }
-  for (const auto& [path, text] : texts)
-    if (!writeAtomically(path, text)) return 1;
+  for (const auto& [path, text] : texts) {
+    auto target = replacedFile(path, false);
+    if (!target || !writeAtomically(target->path, text, target->mode, target->owner)) return 1;
+  }
   return 0;
 }
 
@@ -348,24 +397,8 @@ std::optional<RecordRange> rangeNamed(const std::string& name) {
 }
 
 int put(const fs::path& ovl, const std::vector<std::string>& files, const TextOptions& options) {
-  // Through a symbolic link, the file it names is the one replaced.
-  std::error_code ec;
-  fs::path target = fs::is_symlink(ovl, ec) ? fs::canonical(ovl, ec) : ovl;
-  struct stat info;
-  if (ec || ::stat(target.c_str(), &info) != 0) {
-    std::fprintf(stderr, "quoxpack: %s: %s\n", ovl.string().c_str(),
-                 ec ? ec.message().c_str() : std::strerror(errno));
-    return 1;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    std::fprintf(stderr, "quoxpack: %s: not a data file\n", ovl.string().c_str());
-    return 1;
-  }
-  // A file marked read-only is not replaced, even where the rename would be allowed.
-  if ((info.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) {
-    std::fprintf(stderr, "quoxpack: %s: read-only, not written\n", ovl.string().c_str());
-    return 1;
-  }
+  auto target = replacedFile(ovl, true);
+  if (!target) return 1;
   auto data = readDataFile(ovl);
   if (!data) return 1;
   Problems problems;
@@ -397,7 +430,7 @@ int put(const fs::path& ovl, const std::vector<std::string>& files, const TextOp
     std::fprintf(stderr, "quoxpack: %s not written\n", ovl.string().c_str());
     return 1;
   }
-  return writeAtomically(target, *data, info.st_mode & 07777, {{info.st_uid, info.st_gid}}) ? 0 : 1;
+  return writeAtomically(target->path, *data, target->mode, target->owner) ? 0 : 1;
 }
 
 // The run that CHOICE names: series/game/kind as in QUOX's menus, or a file name.

@@ -540,6 +540,7 @@ TEST_F(QuoxPack, PutWritesNothingUnlessEveryFileIsRight) {
   spit("mine/0219-0241.txt", std::string(79, 'y') + "\n");
   spit("mine/0001-0013.txt", "misnamed\n");
   spit("short.ovl", sample.substr(0, 100 * kRecordSize));
+  fs::create_directory("mine/0242-0306.txt");
   struct Case {
     const char* name;
     std::string args;
@@ -555,6 +556,8 @@ TEST_F(QuoxPack, PutWritesNothingUnlessEveryFileIsRight) {
        "mine/0178-0218.txt: cannot be read"},
       {"a data file too short", "short.ovl mine/0121-0177.txt",
        "short.ovl: holds 100 records, not records 121-177"},
+      {"a directory in a text's place", "QUOX.OVL mine/0121-0177.txt mine/0242-0306.txt",
+       "mine/0242-0306.txt: not a regular file"},
   };
   for (const auto& c : cases) {
     Result r = pack("put " + c.args);
@@ -575,6 +578,38 @@ TEST_F(QuoxPack, PutWritesNothingUnlessEveryFileIsRight) {
   EXPECT_FALSE(fs::exists("none.ovl"));
   EXPECT_EQ(pack("put QUOX.OVL").status, 2);
   EXPECT_EQ(pack("put --bogus QUOX.OVL mine/0121-0177.txt").status, 2);
+}
+
+// build and extract write over a file as put does: its permission bits
+// kept, a read-only file or one that is no file left alone; a new file
+// gets 0666 less the umask.
+TEST_F(QuoxPack, BuildWritesOverOnlyWhatItMay) {
+  mode_t mask = ::umask(027);
+  ASSERT_EQ(pack("build '" + kSample.string() + "' new.ovl").status, 0);
+  EXPECT_EQ(fs::status("new.ovl").permissions() & fs::perms::all, fs::perms(0640));
+  ::umask(mask);
+  fs::permissions("new.ovl", fs::perms(0604));
+  ASSERT_EQ(pack("build '" + kSample.string() + "' new.ovl").status, 0);
+  EXPECT_EQ(fs::status("new.ovl").permissions() & fs::perms::all, fs::perms(0604));
+  spit("old.ovl", "keep me");
+  fs::permissions("old.ovl", fs::perms(0444));
+  Result r = pack("build '" + kSample.string() + "' old.ovl");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("old.ovl: read-only, not written"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp("old.ovl"), "keep me");
+  fs::create_directory("adir.ovl");
+  r = pack("build '" + kSample.string() + "' adir.ovl");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("adir.ovl: not a data file"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_directory("adir.ovl"));
+  // A directory named like a text in the texts' directory is no text.
+  copySample("texts");
+  fs::remove("texts/0121-0177.txt");
+  fs::create_directory("texts/0121-0177.txt");
+  r = pack("build texts more.ovl");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("texts/0121-0177.txt: not a regular file"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists("more.ovl"));
 }
 
 TEST_F(QuoxPack, ShowPrintsOneText) {
