@@ -2,9 +2,11 @@
 // FILEERR, the one error trap of the program, around the file's open.
 #include "output/asciifile.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "library/datapath.h"
 #include "platform/cp437.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -64,6 +66,21 @@ bool heldByThisRun(const std::string& name) {
   return false;
 }
 
+// Whether `name` is one of the places the data file is looked for: an
+// export there (QUOX.OVL in the current directory, while the texts come from
+// an installed file) would be read as the data file from then on.
+bool searchedForData(const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path target = fs::weakly_canonical(fs::absolute(name, ec), ec);
+  if (ec) return false;
+  for (const DataPlace& place : dataPlaces(processDataSearchSetting())) {
+    fs::path searched = fs::weakly_canonical(fs::absolute(place.path, ec), ec);
+    if (!ec && searched == target) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void FILEERR() { openFailed = 1; }
@@ -88,6 +105,7 @@ void ASCIIFILE(const TextStore& TextLines, int lineCount) {
     try {
       std::string diskName = platform::localFileName(name);
       if (heldByThisRun(diskName)) throw RuntimeError(70).about(name, "in use by this program");
+      if (searchedForData(diskName)) throw RuntimeError(70).about(name, "a place of the data file");
       file.emplace(diskName);
     } catch (const RuntimeError&) {
       FILEERR();

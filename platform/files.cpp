@@ -1,11 +1,15 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/errors.h"
 
@@ -126,6 +130,34 @@ bool deleteIfSame(const std::string& name, const FileId& id) {
   return ::unlink(name.c_str()) == 0;
 }
 
+namespace {
+
+// The temporary file of the replacement being written, readable from a
+// signal handler: `unfinished` is set only once the path is complete.
+char unfinishedPath[PATH_MAX];
+volatile sig_atomic_t unfinished = 0;
+
+void noteUnfinished(const std::string& path) {
+  unfinished = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (path.size() >= sizeof unfinishedPath) return;
+  std::memcpy(unfinishedPath, path.c_str(), path.size() + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  unfinished = 1;
+}
+
+void forgetUnfinished() {
+  unfinished = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+}  // namespace
+
+void removeUnfinishedReplacement() {
+  if (unfinished) ::unlink(unfinishedPath);
+  unfinished = 0;
+}
+
 ReplacementFile::ReplacementFile(const std::string& name) : name_(name) {
   std::size_t slash = name.rfind('/');
   std::string directory = slash == std::string::npos ? "." : name.substr(0, slash == 0 ? 1 : slash);
@@ -148,6 +180,7 @@ ReplacementFile::ReplacementFile(const std::string& name) : name_(name) {
   fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd_ < 0) throwFileError(errno, name);
   temporary_ = pattern;
+  noteUnfinished(temporary_);
   if (::fchmod(fd_, mode) != 0) {
     int err = errno;
     discard();
@@ -160,7 +193,10 @@ ReplacementFile::~ReplacementFile() { discard(); }
 void ReplacementFile::discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty()) {
+    forgetUnfinished();
+    ::unlink(temporary_.c_str());
+  }
   temporary_.clear();
 }
 
@@ -183,6 +219,7 @@ void ReplacementFile::commit() {
     discard();
     throwFileError(err, name_);
   }
+  forgetUnfinished();
   temporary_.clear();
 }
 

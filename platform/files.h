@@ -88,4 +88,8 @@ class ReplacementFile {
   int fd_ = -1;
 };
 
+// Remove the temporary file of a replacement still being written, if any:
+// for an end from a signal handler, so it uses only unlink.
+void removeUnfinishedReplacement();
+
 }  // namespace quox::platform

@@ -191,12 +191,7 @@ void put(int sig, void (*handler)(int), int flags) {
 }  // namespace
 
 void installSignals(int fd, const std::string& restore, const termios& modes, int stderrCopy) {
-  if (pipeFds[0] < 0 && pipe(pipeFds) == 0) {
-    for (int f : pipeFds) {
-      fcntl(f, F_SETFL, fcntl(f, F_GETFL) | O_NONBLOCK);
-      fcntl(f, F_SETFD, FD_CLOEXEC);
-    }
-  }
+  if (pipeFds[0] < 0) pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC);
   if (!haveTimer) {
     sigevent ev{};
     ev.sigev_notify = SIGEV_SIGNAL;

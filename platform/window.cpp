@@ -8,6 +8,7 @@
 // Types and constants only: every SDL function is called through Sdl.
 #include <SDL.h>
 #include <poll.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <clocale>
 #include <deque>
 #include <thread>
 
@@ -390,8 +392,12 @@ std::unique_ptr<Device> openWindow(const WindowOptions& options, std::string& er
   int scale = options.scale > 0 ? std::min(options.scale, kMaxScale) : fittingScale(sdl);
   win.window = sdl.SDL_CreateWindow("QUOX", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                     kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
-  if (win.window == nullptr || sdl.SDL_GetWindowSurface(win.window) == nullptr) {
-    error = std::string("quox: the window cannot be opened: ") + sdl.SDL_GetError();
+  SDL_Surface* surface = win.window ? sdl.SDL_GetWindowSurface(win.window) : nullptr;
+  // The picture is drawn as 32-bit pixels; a display of another depth would
+  // leave the window blank for the whole run.
+  if (surface == nullptr || surface->format->BytesPerPixel != 4) {
+    error = surface == nullptr ? std::string("quox: the window cannot be opened: ") + sdl.SDL_GetError()
+                               : std::string("quox: the window cannot be opened: the display is not 32-bit");
     if (win.window) sdl.SDL_DestroyWindow(win.window);
     win.window = nullptr;
     sdl.SDL_Quit();
@@ -402,9 +408,13 @@ std::unique_ptr<Device> openWindow(const WindowOptions& options, std::string& er
   win.signalEvent = sdl.SDL_RegisterEvents(1);
   win.pixelsUpdated = 0;
 
+  // The user's locale, for export names and the fatal error line; taken
+  // only now, so that SDL gives the window its title as a plain X string
+  // that every tool matches.
+  std::setlocale(LC_ALL, "");
   termios none{};
   installSignals(-1, {}, none, -1);
-  if (pipe(win.quitPipe) == 0) {
+  if (pipe2(win.quitPipe, O_CLOEXEC) == 0) {
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);

@@ -12,6 +12,7 @@
 
 #include "platform/device.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "platform/window.h"
@@ -49,8 +50,12 @@ int main(int argc, char** argv) {
     platform::closeWindow();
   };
   std::atexit([] { closeDevice(); });
-  // A signal that the main flow cannot answer in time still removes our slot files.
-  platform::setEmergencyCleanup(deleteOwnSlotFiles);
+  // A signal that the main flow cannot answer in time still removes our slot
+  // files and a half-written export.
+  platform::setEmergencyCleanup([] {
+    deleteOwnSlotFiles();
+    platform::removeUnfinishedReplacement();
+  });
   int status = 0;
   try {
     STARTUP();

@@ -63,7 +63,8 @@ void LOADSCRN(const std::string& name, const std::optional<platform::FileId>& ow
   std::vector<std::uint8_t> screen = readScreenFile(name, id);
   std::copy(screen.begin(), screen.end(), videoPage(0));
   markScreenDirty();
-  platform::deleteIfSame(file, *id);
+  // Without a known identity (the name was free a moment ago) nothing is deleted.
+  if (id) platform::deleteIfSame(file, *id);
 }
 
 void SCROLLWIN(int top, int left, int bottom, int right, int lines, int direction, int fore,

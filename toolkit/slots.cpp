@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -36,6 +37,8 @@ platform::FileId idOf(const OwnFile& own) { return {own.device, own.inode}; }
 void hold(int slot, const platform::FileId& id) {
   OwnFile& own = ownFiles[slot];
   own.held = 0;
+  // A signal handler reads the record: it sees held set only after the rest.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   std::string file = slotName(slot) + ".PIC";
   // The full path, so that an exit from anywhere finds the file.
   char cwd[PATH_MAX];
@@ -44,6 +47,7 @@ void hold(int slot, const platform::FileId& id) {
   std::memcpy(own.path, path.c_str(), path.size() + 1);
   own.device = id.device;
   own.inode = id.inode;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   own.held = 1;
 }
 
@@ -53,6 +57,7 @@ void dropOwnFile(int slot) {
   OwnFile& own = ownFiles[slot];
   if (!own.held) return;
   own.held = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   platform::deleteIfSame(slotName(slot) + ".PIC", idOf(own));
 }
 

@@ -430,6 +430,30 @@ TEST_F(AsciiFile, TheDataFileAndOwnSlotFilesAreRefused) {
   EXPECT_EQ(READKEY(), "x");
 }
 
+// The texts come from the user's data directory: an export named quox.ovl
+// would put a file in the current directory that every later run reads as
+// its data file. It is refused like a failed open.
+TEST_F(AsciiFile, AnExportWhereTheDataFileIsLookedForIsRefused) {
+  fs::create_directories("xdg-data-home/quox");
+  std::string data(12 * kRecordSize, static_cast<char>('a' + charOffset));
+  std::ofstream("xdg-data-home/quox/QUOX.OVL", std::ios::binary) << data;
+  keys({"x"});
+  TextStore loaded{};
+  ASSERT_EQ(LOADTEXT({1, 12}, loaded), 12);
+  EXPECT_EQ(READKEY(), "x");
+  for (const char* name : {"quox.ovl", "./quox.ovl"}) {
+    drawViewer();
+    int bells = device.bells();
+    enterName(name);
+    keys({kEscKey});
+    ASCIIFILE(lines, 20);
+    EXPECT_EQ(device.bells(), bells + 1) << name;
+    expectClosed(name);
+  }
+  EXPECT_FALSE(fs::exists(kDataFileName));
+  EXPECT_EQ(fileBytes("xdg-data-home/quox/QUOX.OVL"), data);
+}
+
 // As an unprivileged user: no temporary file can be made in a read-only
 // directory, and a read-only file is not replaced although its directory
 // would allow it. Both are failed opens.
