@@ -352,15 +352,16 @@ std::unique_ptr<Device> openTerminal(std::string& error) {
 
   tty.active = true;
   tty.writer = std::make_unique<ScreenWriter>(caps, utf8);
-  setModes(tty.ourModes);
-  writeAll(enterBytes(caps, utf8));
   // A crash writes these prepared bytes: the cursor shape is reset whether
-  // or not it was changed.
+  // or not it was changed. The handlers are in place before the terminal
+  // leaves the user's modes, so no signal can find it raw and unattended.
   ScreenWriter scratch(caps, utf8);
   winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) scratch.resize(ws.ws_row, ws.ws_col);
   installSignals(STDOUT_FILENO, scratch.cursorReset() + scratch.release() + leaveBytes(caps),
                  tty.userModes, tty.stderrCopy);
+  setModes(tty.ourModes);
+  writeAll(enterBytes(caps, utf8));
   // On a virtual console every tone goes to its speaker; elsewhere audio
   // opens at the first tone.
   tty.speaker = openSpeaker(consolePort(STDOUT_FILENO));
