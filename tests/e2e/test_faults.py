@@ -286,10 +286,10 @@ class HangupTest(unittest.TestCase):
         t.master = -1
         t._reader.join(5)  # before any new pty can take the descriptor
 
-    def ends_quietly(self, pid, reap):
-        """Seconds until the process ended and its CPU seconds by then."""
+    def ends_quietly(self, pid, reap, cpu):
+        """Seconds until the process ended and its CPU seconds by then (the
+        last reading, from `cpu` on: it may be gone before the first)."""
         start = time.monotonic()
-        cpu = cpu_seconds(pid)
         while time.monotonic() - start < 10:
             try:
                 with open("/proc/%d/stat" % pid) as f:
@@ -316,7 +316,7 @@ class HangupTest(unittest.TestCase):
         self.assertIn("Save1.PIC", os.listdir(cwd))
         cpu0 = cpu_seconds(t.pid)
         self.hang_up(t)
-        took, cpu = self.ends_quietly(t.pid, reap=True)
+        took, cpu = self.ends_quietly(t.pid, reap=True, cpu=cpu0)
         status = t.proc.wait(5)
         self.assertLess(took, 5, "ended promptly")
         self.assertLess(cpu - cpu0, 1.0, "no spinning")
@@ -330,7 +330,7 @@ class HangupTest(unittest.TestCase):
         pid = run.pid()
         cpu0 = cpu_seconds(pid)
         self.hang_up(run.t)
-        took, cpu = self.ends_quietly(pid, reap=False)
+        took, cpu = self.ends_quietly(pid, reap=False, cpu=cpu0)
         self.assertLess(took, 5, "ended promptly")
         self.assertLess(cpu - cpu0, 1.0, "no spinning")
         self.assertEqual(run.files(), ["QUOX.OVL"], "what a normal exit leaves")
