@@ -75,6 +75,18 @@ class AsciiFile : public ConsoleTest {
     return s;
   }
 
+  // An export to `name` is a failed open: the bell, then ESC at the second
+  // try closes the dialog over the viewer.
+  void expectRefused(const char* name) {
+    drawViewer();
+    int bells = device.bells();
+    enterName(name);
+    keys({kEscKey});
+    ASCIIFILE(lines, 20);
+    EXPECT_EQ(device.bells(), bells + 1) << name;
+    expectClosed(name);
+  }
+
   void expectClosed(const char* what) {
     EXPECT_EQ(screen(), viewer) << what;
     EXPECT_EQ(currentSlot, 1) << what;
@@ -411,15 +423,7 @@ TEST_F(AsciiFile, TheDataFileAndOwnSlotFilesAreRefused) {
   fs::create_symlink(kDataFileName, "DATA.SYM");
   fs::create_hard_link("Save1.PIC", "SLOT.LNK");
   const char* refused[] = {"quox.ovl", "./quox.ovl", "data.lnk", "data.sym", "slot.lnk"};
-  for (const char* name : refused) {
-    drawViewer();
-    int bells = device.bells();
-    enterName(name);
-    keys({kEscKey});
-    ASCIIFILE(lines, 20);
-    EXPECT_EQ(device.bells(), bells + 1) << name;
-    expectClosed(name);
-  }
+  for (const char* name : refused) expectRefused(name);
   EXPECT_EQ(fileBytes(kDataFileName), data);
   EXPECT_EQ(fileBytes("Save1.PIC"), slot1);
   EXPECT_TRUE(fs::is_symlink("DATA.SYM"));
@@ -441,15 +445,7 @@ TEST_F(AsciiFile, AnExportWhereTheDataFileIsLookedForIsRefused) {
   TextStore loaded{};
   ASSERT_EQ(LOADTEXT({1, 12}, loaded), 12);
   EXPECT_EQ(READKEY(), "x");
-  for (const char* name : {"quox.ovl", "./quox.ovl"}) {
-    drawViewer();
-    int bells = device.bells();
-    enterName(name);
-    keys({kEscKey});
-    ASCIIFILE(lines, 20);
-    EXPECT_EQ(device.bells(), bells + 1) << name;
-    expectClosed(name);
-  }
+  for (const char* name : {"quox.ovl", "./quox.ovl"}) expectRefused(name);
   EXPECT_FALSE(fs::exists(kDataFileName));
   EXPECT_EQ(fileBytes("xdg-data-home/quox/QUOX.OVL"), data);
 }
